@@ -1,0 +1,32 @@
+// Helpers shared by the test programs.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tools/common/EglContext.h"
+
+namespace dvk::test {
+
+// A fresh temporary folder for this test program; HOME points at it from
+// program start, so cache, support and font-list files never touch the real home.
+const std::string& TempHome();
+
+// A new empty folder under TempHome().
+std::string MakeTempDir(const std::string& name);
+
+// Writes text or bytes to a file, creating it; returns false on failure.
+bool WriteText(const std::string& path, const std::string& text);
+
+// Path of a file under the source tree.
+std::string SourcePath(const std::string& rel);
+
+// Writes pixels of a failed pixel check to <build>/test-failures/<name>.png and
+// returns the path, for the failure message.
+std::string SaveFailure(const std::string& name, int width, int height,
+                        const unsigned char* rgba);
+
+// A process-wide headless GL 4.1 context, made current on the calling thread.
+// Returns null when none can be had (the caller then skips).
+EglContext* SharedGlContext(int width = 320, int height = 180);
+
+}  // namespace dvk::test

@@ -1,0 +1,1 @@
+dvk_bench(core dvk_core)
