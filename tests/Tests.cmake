@@ -1,2 +1,7 @@
 # The test programs, a folder each. Add the libraries a folder's tests need here.
 dvk_test(dvk_core_tests core dvk_core)
+dvk_test(dvk_shape_tests shape dvk_shape dvk_core)
+dvk_test(dvk_render_tests render dvk_render dvk_shape dvk_core)
+dvk_test(dvk_ffgl_tests ffgl dvk_ffgl dvk_core)
+dvk_test(dvk_helper_tests helper dvk_helper dvk_core)
+dvk_test(dvk_plugin_tests plugin dvk_plugin dvk_render dvk_shape dvk_ffgl dvk_core)

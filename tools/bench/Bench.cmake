@@ -1,1 +1,5 @@
 dvk_bench(core dvk_core)
+dvk_bench(shape dvk_shape dvk_core)
+dvk_bench(render dvk_render dvk_shape dvk_core dvk_eglcontext)
+dvk_bench(helper dvk_helper dvk_core)
+dvk_bench(plugin dvk_plugin dvk_render dvk_shape dvk_ffgl dvk_core dvk_eglcontext)

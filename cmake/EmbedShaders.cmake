@@ -1,0 +1,18 @@
+# Turns every render/shaders/*.glsl into one generated source holding a table
+# of {file name, text}. Run as a script: cmake -DOUT=... -DSRC_DIR=... -P
+file(GLOB _files ${SRC_DIR}/*.glsl)
+list(SORT _files)
+set(_body "// Generated from render/shaders/*.glsl; do not edit.\n#include \"render/ShaderSources.h\"\nnamespace dvk {\nconst ShaderSource kShaderSources[] = {\n")
+set(_count 0)
+foreach(_f ${_files})
+  get_filename_component(_name ${_f} NAME)
+  file(READ ${_f} _text)
+  string(APPEND _body "  {\"${_name}\", R\"DVKGLSL(${_text})DVKGLSL\"},\n")
+  math(EXPR _count "${_count} + 1")
+endforeach()
+if(_count EQUAL 0)
+  string(APPEND _body "  {nullptr, nullptr},\n")
+endif()
+string(APPEND _body "};\nconst int kShaderSourceCount = ${_count};\n}  // namespace dvk\n")
+file(WRITE ${OUT}.tmp "${_body}")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
