@@ -1,25 +1,13 @@
 // Integer rings for the stepped extrusion: exact clean-up, even-odd nesting,
 // the signed area every integer step uses, and hashing for the point map.
-// These are the shape builder's one definition of Point64/Path64/Paths64;
-// the Clipper adapter converts to and from them.
 #pragma once
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
 
+#include "shape/ClipperTypes.h"
+
 namespace dvk {
-
-struct Point64 {
-  int64_t x = 0;
-  int64_t y = 0;
-};
-
-inline bool operator==(const Point64& a, const Point64& b) { return a.x == b.x && a.y == b.y; }
-inline bool operator!=(const Point64& a, const Point64& b) { return !(a == b); }
-
-// Closed implicitly: the last point connects to the first.
-using Path64 = std::vector<Point64>;
-using Paths64 = std::vector<Path64>;
 
 // Signed area, positive for a counter-clockwise ring with y up; 0 for an
 // empty ring. Computed in double from the shoelace sum.
