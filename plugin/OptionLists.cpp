@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "render/EnvironmentTables.h"
+
 namespace dvk {
 
 #define DVK_STYLE(name, ...) name,
@@ -44,14 +46,6 @@ const char* const kFontNamesLocal[] = {
     "Sigmar One",     "Grenze Gotisch",   "Elegant Serif", "Bangers",        "Retro Script",
     "Pacifico",       "Coiny",            "Sport Condensed", "Big Shoulders",
 };
-const char* const kEnvNamesLocal[] = {
-    "Studio Strips", "Softbox Warm", "Black Room", "Night City", "Club RGB",      "Sunset",
-    "Arctic",        "Inferno",      "Gold Hall",  "Overcast",   "Holo Spectrum",
-};
-const char* const kHdriNamesLocal[] = {
-    "HDRI Studio", "HDRI Warehouse", "HDRI Lobby", "HDRI Apartment", "HDRI City",
-    "HDRI Bridge", "HDRI Sunset",    "HDRI Dawn",  "HDRI Park",      "HDRI Night",
-};
 const char* const kGlintNamesLocal[] = {
     "Classic Star", "Soft Cross", "Star 6", "Star 8", "Sparkle", "Anamorphic", "Spectral Star",
 };
@@ -71,9 +65,9 @@ bool AppendNamedList(const std::string& list, std::vector<std::string>& out) {
   } else if (list == "materials") {
     AppendAll(kMaterialNames, out);
   } else if (list == "envs") {
-    AppendAll(kEnvNamesLocal, out);
+    for (const EnvEntry& env : kEnvs) out.emplace_back(env.name);
   } else if (list == "hdris") {
-    AppendAll(kHdriNamesLocal, out);
+    for (const HdriEntry& hdri : kHdris) out.emplace_back(hdri.name);
   } else if (list == "motions") {
     AppendAll(kMotionNames, out);
   } else if (list == "glints") {
