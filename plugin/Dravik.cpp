@@ -1,5 +1,7 @@
 #include "plugin/Dravik.h"
 
+#include <GL/glcorearb.h>
+
 #include <cstring>
 
 #include "core/Log.h"
@@ -27,7 +29,13 @@ Dravik::~Dravik() {
 FFResult Dravik::InitGL(const FFGLViewportStruct* viewport) {
   if (viewport) currentViewport = *viewport;
   wantMask = true;
-  glReady = renderer.InitGL();
+  // A context that reports less than 4.1 may still compile our shaders, yet
+  // lacks what the frames rely on.
+  GLint major = 0, minor = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &major);
+  glGetIntegerv(GL_MINOR_VERSION, &minor);
+  const bool version41 = major > 4 || (major == 4 && minor >= 1);
+  glReady = version41 && renderer.InitGL();
   if (!glReady) {
     SetInfo(kGlSetupFailedText);
     LogMsg("InitGL failed");

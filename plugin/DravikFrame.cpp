@@ -1,5 +1,4 @@
 // The frame loop: clocks, events, shape source, job polling and drawing.
-#define GL_GLEXT_PROTOTYPES
 #include <GL/glcorearb.h>
 
 #include "core/Clock.h"
