@@ -48,6 +48,9 @@ bool FontCtx::Init(const uint8_t* data, uint64_t size, int faceIndex) {
   if (!stbtt_InitFont(fi.get(), data, offset)) return false;
   int ascent = 0, descent = 0, gap = 0;
   stbtt_GetFontVMetrics(fi.get(), &ascent, &descent, &gap);
+  // The descender lies below the baseline by definition; some fonts (Coiny
+  // among the built-in ones) store it positive, which would double their size.
+  if (descent > 0) descent = -descent;
   if (descent >= ascent) return false;
   ascender = int16_t(ascent);
   descender = int16_t(descent);

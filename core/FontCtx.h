@@ -22,7 +22,7 @@ struct GlyphVertex {
 
 struct FontCtx {
   std::unique_ptr<stbtt_fontinfo> info;
-  // From the hhea table, in font units.
+  // From the hhea table, in font units; a positive descender is read negated.
   int16_t ascender = 0;
   int16_t descender = 0;
   int16_t lineGap = 0;

@@ -10,7 +10,7 @@ namespace dvk {
 namespace {
 
 EnvChoice Builtin(EnvState& state, int index, const EnvOps& ops) {
-  index = std::clamp(index, 0, kEnvCount - 1);
+  index = std::clamp(index, 0, kBuiltinEnvCount - 1);
   if (!state.envTex[index]) {
     state.envTex[index] = ops.makeBuiltin(index);
     state.envMaxLod[index] = static_cast<float>(kBuiltinEnvLevels - 1);
@@ -27,7 +27,7 @@ int FloorLog2(int v) {
 // Takes a finished load out of its slot and turns it into a source texture and
 // an empty destination. False when the load failed or its result is unusable.
 bool TakeLoad(EnvState& state, int row, HdriLoad& load, const EnvOps& ops) {
-  const int index = kEnvCount + row;
+  const int index = kBuiltinEnvCount + row;
   const int w = load.width, h = load.height;
   if (!load.ok || w < kHdriMinWidth || h < kHdriMinHeight ||
       load.pixels.size() != static_cast<size_t>(w) * h * 4)
@@ -44,7 +44,7 @@ bool TakeLoad(EnvState& state, int row, HdriLoad& load, const EnvOps& ops) {
 
 // Advances HDR row by at most one step; true when its texture is ready now.
 bool StepHdri(EnvState& state, int row, const EnvOps& ops) {
-  const int index = kEnvCount + row;
+  const int index = kBuiltinEnvCount + row;
   if (state.hdriSrc[row]) {
     const int levels = static_cast<int>(state.envMaxLod[index]) + 1;
     const int level = state.hdriLevel[row]++;
@@ -81,9 +81,9 @@ int HdriLevelCount(int width) {
 }
 
 EnvChoice SelectEnvironment(EnvState& state, int envIndex, const EnvOps& ops) {
-  const int index = std::clamp(envIndex, 0, kEnvTotal - 1);
-  if (index < kEnvCount) return Builtin(state, index, ops);
-  const int row = index - kEnvCount;
+  const int index = std::clamp(envIndex, 0, kEnvCount - 1);
+  if (index < kBuiltinEnvCount) return Builtin(state, index, ops);
+  const int row = index - kBuiltinEnvCount;
   if (state.envTex[index] || (!state.hdriFailed[row] && StepHdri(state, row, ops)))
     return {state.envTex[index], state.envMaxLod[index], index};
   return Builtin(state, kHdris[row].fallbackEnv, ops);

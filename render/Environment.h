@@ -27,8 +27,8 @@ int HdriLevelCount(int width);
 // Environment textures and HDR loads of one GL context. Texture names are 0
 // when not made yet.
 struct EnvState {
-  uint32_t envTex[kEnvTotal] = {};    // prefiltered texture per environment index
-  float envMaxLod[kEnvTotal] = {};    // its highest prefiltered level
+  uint32_t envTex[kEnvCount] = {};    // prefiltered texture per environment index
+  float envMaxLod[kEnvCount] = {};    // its highest prefiltered level
   std::shared_ptr<HdriLoad> hdriLoad[kHdriCount];  // running load per HDR row
   bool hdriFailed[kHdriCount] = {};   // never retried
   uint32_t hdriSrc[kHdriCount] = {};  // loaded picture being prefiltered

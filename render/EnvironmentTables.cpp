@@ -8,7 +8,7 @@ constexpr float kEllipse = 1.0f;
 }  // namespace
 
 // Lights: {azimuth, elevation, half width, half height, {r, g, b}, softness, shape, gradient}.
-const EnvEntry kEnvs[kEnvCount] = {
+const EnvEntry kEnvs[kBuiltinEnvCount] = {
     {"Studio Strips", {0.07f, 0.075f, 0.085f}, {0.025f, 0.025f, 0.028f}, {0.004f, 0.004f, 0.005f}, 0.1f, 8,
      {{0.0f, 0.55f, 0.65f, 0.22f, {3.0f, 3.0f, 3.1f}, 0.12f, kRect, 0.6f},
       {-0.95f, 0.05f, 0.05f, 0.95f, {4.5f, 4.5f, 4.5f}, 0.2f, kRect, 0.0f},
@@ -97,8 +97,8 @@ const HdriEntry kHdris[kHdriCount] = {
 };
 
 const char* EnvName(int index) {
-  if (index >= 0 && index < kEnvCount) return kEnvs[index].name;
-  if (index >= kEnvCount && index < kEnvTotal) return kHdris[index - kEnvCount].name;
+  if (index >= 0 && index < kBuiltinEnvCount) return kEnvs[index].name;
+  if (index >= kBuiltinEnvCount && index < kEnvCount) return kHdris[index - kBuiltinEnvCount].name;
   return nullptr;
 }
 

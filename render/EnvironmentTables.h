@@ -38,11 +38,11 @@ struct HdriEntry {
   float bloomScale;
 };
 
-constexpr int kEnvCount = 11;                    // procedural: indices 0..10
+constexpr int kBuiltinEnvCount = 11;                    // procedural: indices 0..10
 constexpr int kHdriCount = 10;                   // HDR: indices 11..20
-constexpr int kEnvTotal = kEnvCount + kHdriCount;  // every environment index
+constexpr int kEnvCount = kBuiltinEnvCount + kHdriCount;  // every environment index
 
-extern const EnvEntry kEnvs[kEnvCount];
+extern const EnvEntry kEnvs[kBuiltinEnvCount];
 extern const HdriEntry kHdris[kHdriCount];
 
 // Display name of environment index 0..20; null outside.

@@ -2,6 +2,8 @@
 
 #include "core/Files.h"
 #include "core/Paths.h"
+#include "core/Pool.h"
+#include "render/EnvironmentTables.h"
 #include "render/HdrDecode.h"
 
 namespace dvk {
@@ -27,6 +29,19 @@ void RunHdriLoad(HdriLoad& load, const std::string& dir, const std::string& file
   std::string error;
   if (!DecodeRadiance(bytes.data(), bytes.size(), &load.cancel, image, error)) return Publish(load, nullptr);
   Publish(load, &image);
+}
+
+std::shared_ptr<HdriLoad> StartHdriLoad(int row) {
+  auto load = std::make_shared<HdriLoad>();
+  const std::string file = kHdris[row].file;
+  RunInBackground(
+      [load, file] {
+        // Found once per process, by the first load; an empty result is kept too.
+        static const std::string dir = FindHdriDir();
+        RunHdriLoad(*load, dir, file);
+      },
+      true);
+  return load;
 }
 
 std::string FindHdriDirFrom(const std::string& moduleDir) {

@@ -101,17 +101,7 @@ void ReleaseSharedGL(SharedGL& s) {
   FreePostTargets(s.post);
   FreeBatchAtlas(s.atlas);
 
-  DeleteTextures(s.envTex, kEnvCount);
-  for (int i = 0; i < kEnvCount; ++i) {
-    s.envTex[i] = 0;
-    s.envMaxLod[i] = 0.0f;
-  }
-  DeleteTextures(s.hdriSrc, kHdriCount);
-  DeleteTextures(s.hdriDst, kHdriCount);
-  for (int i = 0; i < kHdriCount; ++i) {
-    s.hdriSrc[i] = s.hdriDst[i] = 0;
-    if (s.hdriLoad[i]) s.hdriLoad[i]->cancel.store(true);
-  }
+  ReleaseEnvironments(s.env, [](uint32_t tex) { glDeleteTextures(1, &tex); });
 
   for (auto& entry : s.meshes) DestroyGpuMesh(entry.second);
   s.meshes.clear();

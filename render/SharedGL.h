@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "render/Batch.h"
+#include "render/Environment.h"
 #include "render/PostTargets.h"
 #include "render/Program.h"
 #include "render/Targets.h"
@@ -20,21 +21,7 @@ namespace dvk {
 class Renderer;
 struct GpuMesh;
 
-constexpr int kEnvCount = 21;   // 0..10 built-in, 11..20 HDR photographs
-constexpr int kHdriCount = 10;  // HDR rows (environment index - 11)
 constexpr int kProgramCount = 13;
-
-// One HDR file load, shared between the render thread and the load task. The
-// mutex guards done, ok, the size and the pixels; cancel is read without it.
-struct HdriLoad {
-  std::mutex mutex;
-  bool done = false;
-  bool ok = false;
-  std::atomic<bool> cancel{false};
-  int32_t width = 0;
-  int32_t height = 0;
-  std::vector<uint16_t> pixels;  // half floats, RGBA, bottom row first
-};
 
 // Work counters that tests and benchmarks read.
 struct RenderCounters {
@@ -64,15 +51,7 @@ struct SharedGL {
   std::vector<Renderer*> batchQueue;
   int32_t atlasShrink = 0;
 
-  uint32_t envTex[kEnvCount] = {};  // prefiltered environments, 0 = not made yet
-  float envMaxLod[kEnvCount] = {};
-  std::shared_ptr<HdriLoad> hdriLoad[kHdriCount];
-  bool hdriFailed[kHdriCount] = {};
-  uint32_t hdriSrc[kHdriCount] = {};
-  uint32_t hdriDst[kHdriCount] = {};
-  int32_t hdriLevel[kHdriCount] = {};
-  int32_t hdriWidth[kHdriCount] = {};
-  int32_t hdriHeight[kHdriCount] = {};
+  EnvState env;  // environment textures and HDR loads
 
   std::unordered_map<uint64_t, GpuMesh*> meshes;  // by mesh hash
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -75,6 +76,25 @@ TEST(FontSet, CoversTheListedCharacters) {
       if (font.FindGlyph(c) == 0) missing.push_back(c);
     EXPECT_EQ(missing, kGaps[i]) << kFonts[i].name;
     EXPECT_LE(missing.size(), i == 0 ? 37u : 4u) << kFonts[i].name;
+  }
+}
+
+TEST(FontSet, CapitalsOfComparableHeight) {
+  // One text unit is a font's full height, so capitals stay within a band;
+  // Coiny stores its descender positive and would come out twice as large.
+  for (int i = 0; i < kNumFonts; ++i) {
+    FontCtx font;
+    ASSERT_TRUE(font.Init(kFonts[i].data, kFonts[i].size, 0));
+    EXPECT_LT(font.descender, 0) << kFonts[i].name;
+    std::vector<Ring> rings;
+    std::string error;
+    ASSERT_TRUE(BuildTextContours(kFonts[i].data, kFonts[i].size, nullptr, 0, "H", 0, 0, 1, rings,
+                                  error));
+    double top = 0;
+    for (const Ring& r : rings)
+      for (const V2& p : r) top = std::max(top, p.y);
+    EXPECT_GT(top, 0.35) << kFonts[i].name;
+    EXPECT_LT(top, 0.8) << kFonts[i].name;
   }
 }
 
