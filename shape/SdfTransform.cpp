@@ -39,16 +39,30 @@ void Edt1D(const float* f, int32_t n, float* d, int32_t* v, float* z) {
 
 void Edt2D(std::vector<float>& grid, int32_t W, int32_t H) {
   if (W <= 0 || H <= 0 || grid.size() < size_t(W) * size_t(H)) return;
-  const size_t n = size_t(std::max(W, H));
-  std::vector<float> f(n), d(n), z(n + 1);
+  const size_t w = size_t(W), h = size_t(H);
+  const size_t n = std::max(w, h);
+  std::vector<float> d(n), z(n + 1);
   std::vector<int32_t> v(n);
-  for (int32_t x = 0; x < W; ++x) {
-    for (int32_t y = 0; y < H; ++y) f[size_t(y)] = grid[size_t(y) * size_t(W) + size_t(x)];
-    Edt1D(f.data(), H, d.data(), v.data(), z.data());
-    for (int32_t y = 0; y < H; ++y) grid[size_t(y) * size_t(W) + size_t(x)] = d[size_t(y)];
+
+  // Columns in blocks of adjacent ones: each row segment read is one cache
+  // line instead of one cache miss per texel.
+  constexpr size_t kBlock = 16;
+  std::vector<float> columns(kBlock * h);
+  for (size_t x0 = 0; x0 < w; x0 += kBlock) {
+    const size_t count = std::min(kBlock, w - x0);
+    for (size_t y = 0; y < h; ++y)
+      for (size_t c = 0; c < count; ++c) columns[c * h + y] = grid[y * w + x0 + c];
+    for (size_t c = 0; c < count; ++c) {
+      Edt1D(&columns[c * h], H, d.data(), v.data(), z.data());
+      std::copy(d.begin(), d.begin() + std::ptrdiff_t(h), columns.begin() + std::ptrdiff_t(c * h));
+    }
+    for (size_t y = 0; y < h; ++y)
+      for (size_t c = 0; c < count; ++c) grid[y * w + x0 + c] = columns[c * h + y];
   }
-  for (int32_t y = 0; y < H; ++y) {
-    float* row = grid.data() + size_t(y) * size_t(W);
+
+  std::vector<float> f(n);
+  for (size_t y = 0; y < h; ++y) {
+    float* row = grid.data() + y * w;
     std::copy(row, row + W, f.begin());
     Edt1D(f.data(), W, row, v.data(), z.data());
   }
