@@ -1,0 +1,52 @@
+// One face of a TrueType or OpenType font, read through stb_truetype. The
+// font bytes are borrowed: they must outlive the context and are only read.
+// stb_truetype trusts its input, so only the import helper opens fonts from
+// outside; the plug-in opens only the built-in ones.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct stbtt_fontinfo;
+
+namespace dvk {
+
+// One step of a glyph outline, in font units, y up.
+struct GlyphVertex {
+  enum Type : uint8_t { kMove = 1, kLine = 2, kQuad = 3, kCubic = 4 };
+  Type type = kMove;
+  double x = 0.0, y = 0.0;    // end point
+  double cx = 0.0, cy = 0.0;  // control point (kQuad), first control (kCubic)
+  double cx1 = 0.0, cy1 = 0.0;  // second control point (kCubic)
+};
+
+struct FontCtx {
+  std::unique_ptr<stbtt_fontinfo> info;
+  // From the hhea table, in font units; a positive descender is read negated.
+  int16_t ascender = 0;
+  int16_t descender = 0;
+  int16_t lineGap = 0;
+
+  FontCtx();
+  FontCtx(FontCtx&&) noexcept;
+  FontCtx& operator=(FontCtx&&) noexcept;
+  ~FontCtx();
+
+  // Sets up face faceIndex (>= 0) of the font at data. A faceIndex past the
+  // faces of a collection falls back to face 0. Fails on null data, fewer than
+  // 64 bytes, a face outside the data, a font stb_truetype cannot set up, or a
+  // descender not below the ascender.
+  bool Init(const uint8_t* data, uint64_t size, int faceIndex);
+
+  // The calls below need a successful Init.
+  // Glyph index of a code point; 0 when the font has none.
+  int FindGlyph(uint32_t codepoint) const;
+  // Advance width in font units.
+  int Advance(int glyph) const;
+  // Pair kerning adjustment in font units (GPOS pairs, else the kern table).
+  int Kerning(int glyph1, int glyph2) const;
+  // Replaces outline with the glyph's contours; empty when it has none.
+  void GlyphShape(int glyph, std::vector<GlyphVertex>& outline) const;
+};
+
+}  // namespace dvk

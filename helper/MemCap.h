@@ -1,0 +1,32 @@
+// The import helper's memory cap: every allocation through the global
+// operators is counted, and one that would take the live total past the cap
+// is refused with std::bad_alloc and remembered, so that the failure message
+// can blame the file rather than the machine.
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+
+namespace dvk {
+
+constexpr int64_t kMemCap = 6442450944;  // 6 GiB
+
+extern std::atomic<int64_t> gLiveBytes;
+extern std::atomic<bool> gMemCapHit;
+
+// A block of n bytes, 16-byte aligned, counted in gLiveBytes. Throws
+// std::bad_alloc when n or the new live total exceeds cap (gMemCapHit is set
+// then) or when malloc fails (the flag stays unset). Never returns null.
+void* CappedAlloc(size_t n, int64_t cap = kMemCap);
+
+// Releases a block from CappedAlloc; null does nothing.
+void CappedFree(void* p) noexcept;
+
+// Runs body and turns what escapes it into an exit status: bad_alloc 15,
+// any other exception 16 with the matching message reported through Fail.
+int RunGuarded(const std::function<int()>& body);
+
+}  // namespace dvk

@@ -1,0 +1,16 @@
+// Small GL object makers shared by the renderer's passes.
+#pragma once
+#include <cstdint>
+
+namespace dvk {
+
+// A 2-D texture with mip level 0 only, filter for minification and
+// magnification, wrap for s and t; left unbound.
+uint32_t MakeTex(int32_t internalFormat, int32_t width, int32_t height, uint32_t format,
+                 uint32_t type, const void* pixels, int32_t filter, int32_t wrap);
+
+// A framebuffer with texture on colour attachment 0 (level 0), left bound to
+// GL_FRAMEBUFFER; completeness is not checked.
+uint32_t MakeFbo(uint32_t texture);
+
+}  // namespace dvk

@@ -1,0 +1,95 @@
+#include "render/Program.h"
+
+#include <GL/glcorearb.h>
+
+#include <vector>
+
+#include "core/Log.h"
+#include "render/ShaderSources.h"
+
+namespace dvk {
+
+namespace {
+
+constexpr int kInfoLogBytes = 4096;
+ShaderLookup gShaderLookup = nullptr;
+
+const char* CommonHeader() {
+  const char* text = FindShaderSource("common.glsl");
+  return text ? text : "";
+}
+
+}  // namespace
+
+int32_t Program::U(const char* name) {
+  auto it = uniforms.find(name);
+  if (it != uniforms.end()) return it->second;
+  const int32_t loc = glGetUniformLocation(id, name);
+  uniforms.emplace(name, loc);
+  return loc;
+}
+
+std::string SpliceCommonHeader(const std::string& source, const std::string& header) {
+  const size_t version = source.find("#version");
+  if (version == std::string::npos) return header + source;
+  const size_t lineEnd = source.find('\n', version);
+  if (lineEnd == std::string::npos) return header + source;
+  std::string out = source;
+  out.insert(lineEnd + 1, header);
+  return out;
+}
+
+uint32_t CompileShader(uint32_t type, const char* source, const char* name) {
+  const std::string text = SpliceCommonHeader(source ? source : "", CommonHeader());
+  const GLuint shader = glCreateShader(type);
+  const char* str = text.c_str();
+  glShaderSource(shader, 1, &str, nullptr);
+  glCompileShader(shader);
+  GLint ok = GL_FALSE;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok == GL_TRUE) return shader;
+  char log[kInfoLogBytes] = {0};
+  glGetShaderInfoLog(shader, kInfoLogBytes, nullptr, log);
+  LogMsg("shader %s failed: %s", name, log);
+  glDeleteShader(shader);
+  return 0;
+}
+
+bool Link(Program& program, const char* vertexSource, const char* fragmentSource,
+          const char* name) {
+  program.id = 0;
+  program.uniforms.clear();
+  const GLuint vs = CompileShader(GL_VERTEX_SHADER, vertexSource, name);
+  const GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragmentSource, name);
+  if (!vs || !fs) {
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    return false;
+  }
+  const GLuint prog = glCreateProgram();
+  glAttachShader(prog, vs);
+  glAttachShader(prog, fs);
+  glBindFragDataLocation(prog, 0, "fragColor");
+  glLinkProgram(prog);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = GL_FALSE;
+  glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+  if (ok != GL_TRUE) {
+    char log[kInfoLogBytes] = {0};
+    glGetProgramInfoLog(prog, kInfoLogBytes, nullptr, log);
+    LogMsg("program %s link failed: %s", name, log);
+    glDeleteProgram(prog);
+    return false;
+  }
+  program.id = prog;
+  return true;
+}
+
+const char* LookupShader(const char* file) {
+  return gShaderLookup ? gShaderLookup(file) : FindShaderSource(file);
+}
+
+void SetShaderLookup(ShaderLookup lookup) { gShaderLookup = lookup; }
+
+}  // namespace dvk

@@ -1,0 +1,43 @@
+// One linked GL program with its uniform-location cache, and the compile and
+// link steps every program of the renderer goes through.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+namespace dvk {
+
+struct Program {
+  uint32_t id = 0;  // 0 when linking failed
+  // Keyed by the address of the name: callers pass string literals only, so
+  // each literal reaches the driver once per program.
+  std::unordered_map<const char*, int32_t> uniforms;
+
+  // Location of the uniform (a string literal); -1 for a name the program does
+  // not use, cached as well.
+  int32_t U(const char* name);
+};
+
+// The text compiled for source: the common header is inserted right after the
+// first "#version" line, or in front of everything when there is no such line
+// or it has no line feed.
+std::string SpliceCommonHeader(const std::string& source, const std::string& header);
+
+// Compiles one stage with the common header spliced in. Returns the shader, or
+// 0 after logging "shader <name> failed: <driver log>".
+uint32_t CompileShader(uint32_t type, const char* source, const char* name);
+
+// Compiles both stages (always both), binds output 0 to "fragColor" and links.
+// False leaves program.id 0 and logs the reason.
+bool Link(Program& program, const char* vertexSource, const char* fragmentSource,
+          const char* name);
+
+// Source text of a shader file: the embedded render/shaders/ file, unless a
+// test replaced the lookup.
+using ShaderLookup = const char* (*)(const char* file);
+const char* LookupShader(const char* file);
+// Replaces the lookup (null restores the embedded files). For tests that force
+// a compile failure.
+void SetShaderLookup(ShaderLookup lookup);
+
+}  // namespace dvk

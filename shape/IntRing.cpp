@@ -1,0 +1,182 @@
+#include "shape/IntRing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace dvk {
+namespace {
+
+using I128 = __int128;
+using U128 = unsigned __int128;
+
+// a * b == c * d, exact for any int64 differences (each within +-(2^64 - 1)):
+// the magnitudes are compared unsigned so no product can overflow.
+bool ProductsEqual(I128 a, I128 b, I128 c, I128 d) {
+  const int signAb = (a == 0 || b == 0) ? 0 : ((a < 0) != (b < 0) ? -1 : 1);
+  const int signCd = (c == 0 || d == 0) ? 0 : ((c < 0) != (d < 0) ? -1 : 1);
+  if (signAb != signCd) return false;
+  if (signAb == 0) return true;
+  const U128 ua = a < 0 ? U128(0) - U128(a) : U128(a);
+  const U128 ub = b < 0 ? U128(0) - U128(b) : U128(b);
+  const U128 uc = c < 0 ? U128(0) - U128(c) : U128(c);
+  const U128 ud = d < 0 ? U128(0) - U128(d) : U128(d);
+  return ua * ub == uc * ud;
+}
+
+// Drops cur when it repeats prev, or when prev, cur, next are collinear
+// (straight through or a spike turning back).
+bool Droppable(const Point64& prev, const Point64& cur, const Point64& next) {
+  if (cur == prev) return true;
+  return ProductsEqual(I128(next.y) - cur.y, I128(cur.x) - prev.x, I128(cur.y) - prev.y,
+                       I128(next.x) - cur.x);
+}
+
+struct RingSummary {
+  double area = 0.0;
+  int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+};
+
+RingSummary Summarise(const Path64& ring) {
+  RingSummary s;
+  s.area = std::abs(SignedArea64(ring));
+  s.minX = s.maxX = ring[0].x;
+  s.minY = s.maxY = ring[0].y;
+  for (const Point64& p : ring) {
+    s.minX = std::min(s.minX, p.x);
+    s.maxX = std::max(s.maxX, p.x);
+    s.minY = std::min(s.minY, p.y);
+    s.maxY = std::max(s.maxY, p.y);
+  }
+  return s;
+}
+
+bool BoxContains(const RingSummary& outer, const RingSummary& inner) {
+  return outer.minX <= inner.minX && outer.maxX >= inner.maxX && outer.minY <= inner.minY &&
+         outer.maxY >= inner.maxY;
+}
+
+bool InsideEvenOdd(const Path64& ring, double sx, double sy) {
+  bool inside = false;
+  const size_t n = ring.size();
+  for (size_t i = 0; i < n; ++i) {
+    const Point64& prev = ring[(i + n - 1) % n];
+    const Point64& cur = ring[i];
+    const double xp = double(prev.x), yp = double(prev.y);
+    const double xc = double(cur.x), yc = double(cur.y);
+    if ((sy < yp) != (sy < yc)) {
+      const double x = (sy - yc) * (xp - xc) / (yp - yc) + xc;
+      if (x > sx) inside = !inside;
+    }
+  }
+  return inside;
+}
+
+// Two of three edge-midpoint samples (nudged off the integer grid) decide, so
+// a ring sharing edges or vertices with the candidate is still placed.
+bool MostlyInside(const Path64& candidate, const Path64& ring) {
+  const size_t w = ring.size();
+  int votes = 0;
+  for (size_t j = 0; j < 3; ++j) {
+    const size_t a = j * w / 3;
+    const size_t b = (a + 1) % w;
+    const double sx = (double(ring[a].x) + double(ring[b].x)) / 2.0 + 0.31;
+    const double sy = (double(ring[a].y) + double(ring[b].y)) / 2.0 + 0.17;
+    if (InsideEvenOdd(candidate, sx, sy)) ++votes;
+  }
+  return votes >= 2;
+}
+
+}  // namespace
+
+double SignedArea64(const Path64& ring) {
+  const size_t n = ring.size();
+  if (n == 0) return 0.0;
+  double sum = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    const Point64& prev = ring[(i + n - 1) % n];
+    const Point64& cur = ring[i];
+    sum += (double(prev.x) + double(cur.x)) * (double(prev.y) - double(cur.y));
+  }
+  return -0.5 * sum;
+}
+
+void CleanRing64(Path64& ring) {
+  while (ring.size() >= 2 && ring.back() == ring.front()) ring.pop_back();
+  Path64 out;
+  while (ring.size() >= 3) {
+    const size_t n = ring.size();
+    out.clear();
+    for (size_t i = 0; i < n; ++i) {
+      const Point64& cur = ring[i];
+      const Point64& next = ring[(i + 1) % n];
+      const Point64& prev = out.empty() ? ring[(i + n - 1) % n] : out.back();
+      if (!Droppable(prev, cur, next)) out.push_back(cur);
+    }
+    const bool droppedAny = out.size() != n;
+    ring.swap(out);
+    if (!droppedAny) break;
+  }
+  if (ring.size() < 3) ring.clear();
+}
+
+void NestEvenOdd(const std::vector<const Path64*>& rings, std::vector<int32_t>& depth,
+                 std::vector<std::vector<int32_t>>& groups) {
+  const size_t n = rings.size();
+  depth.assign(n, 0);
+  groups.clear();
+  if (n == 0) return;
+
+  std::vector<RingSummary> summary(n);
+  for (size_t i = 0; i < n; ++i) summary[i] = Summarise(*rings[i]);
+
+  // Stable so that equal areas keep input order and results are repeatable.
+  std::vector<int32_t> order(n);
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int32_t a, int32_t b) { return summary[a].area > summary[b].area; });
+
+  std::vector<int32_t> parent(n, -1);
+  for (size_t k = 1; k < n; ++k) {
+    const int32_t c = order[k];
+    for (size_t pos = k; pos-- > 0;) {
+      const int32_t cand = order[pos];
+      if (!BoxContains(summary[cand], summary[c])) continue;
+      if (!(summary[c].area < summary[cand].area)) continue;
+      if (MostlyInside(*rings[cand], *rings[c])) {
+        parent[c] = cand;
+        depth[c] = depth[cand] + 1;
+        break;
+      }
+    }
+  }
+
+  std::vector<int32_t> groupOf(n, -1);
+  for (int32_t r : order) {
+    if (depth[r] % 2 != 0) continue;
+    groupOf[r] = int32_t(groups.size());
+    groups.push_back({r});
+  }
+  for (size_t r = 0; r < n; ++r) {
+    if (depth[r] % 2 == 0) continue;
+    const int32_t p = parent[r];
+    if (p >= 0 && groupOf[p] >= 0) groups[groupOf[p]].push_back(int32_t(r));
+  }
+}
+
+void NestEvenOdd(const Paths64& rings, std::vector<int32_t>& depth,
+                 std::vector<std::vector<int32_t>>& groups) {
+  std::vector<const Path64*> refs;
+  refs.reserve(rings.size());
+  for (const Path64& r : rings) refs.push_back(&r);
+  NestEvenOdd(refs, depth, groups);
+}
+
+uint64_t P64Hash::operator()(const Point64& p) const noexcept {
+  const uint64_t x = uint64_t(p.x);
+  const uint64_t y = uint64_t(p.y);
+  const uint64_t t = (x * 0x9E3779B97F4A7C15ull) ^ ((x << 6) + y + 0x632BE59BD9B4E019ull);
+  return t ^ (t >> 29);
+}
+
+}  // namespace dvk
