@@ -1,6 +1,7 @@
 #include "core/TextContours.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/FontCtx.h"
 #include "core/TextDecode.h"
@@ -64,6 +65,9 @@ bool BuildTextContours(const uint8_t* fontData, uint64_t fontSize, const uint8_t
                        float lineSpacing, int align, std::vector<Ring>& rings, std::string& error,
                        int faceIndex) {
   rings.clear();
+  // A non-finite spacing would turn every point into NaN or infinity.
+  if (!std::isfinite(letterSpacing)) letterSpacing = 0.0f;
+  if (!std::isfinite(lineSpacing)) lineSpacing = 0.0f;
   FontCtx primary;
   if (!primary.Init(fontData, fontSize, faceIndex)) {
     error = "font cannot be read";

@@ -17,7 +17,8 @@ constexpr int kMaxTextCodepoints = 400;
 // (ascent - descent) of the glyph's font, y up, first baseline at y = 0.
 // letterSpacing adds 0.25 * letterSpacing after every glyph; line height is
 // (0.6 + 0.8 * max(lineSpacing, 0)) * (1 + lineGap / (ascent - descent)) of the
-// primary font. align: 1 left, 2 right, anything else centred.
+// primary font; a non-finite spacing counts as 0. align: 1 left, 2 right,
+// anything else centred.
 // fallbackData (face 0) supplies glyphs the font lacks; null for none, and one
 // that cannot be read is silently not used. faceIndex past a collection's
 // faces uses face 0.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/FontSet.h"
 #include "render/EnvironmentTables.h"
 
 namespace dvk {
@@ -38,14 +39,7 @@ const char* const kModelExts[kNumModelExts] = {
 
 namespace {
 
-// Names owned by the core and renderer tables, held here until those tables
-// are linked in.
-const char* const kFontNamesLocal[] = {
-    "Be Vietnam Pro", "Montserrat Black", "Anton",         "Bungee",         "Exo 2 Black",
-    "Tektur",         "Unbounded",        "Black Ops One", "Chakra Petch",   "Kanit Italic",
-    "Sigmar One",     "Grenze Gotisch",   "Elegant Serif", "Bangers",        "Retro Script",
-    "Pacifico",       "Coiny",            "Sport Condensed", "Big Shoulders",
-};
+// Held here until the post-effect chain's glint style table is linked in.
 const char* const kGlintNamesLocal[] = {
     "Classic Star", "Soft Cross", "Star 6", "Star 8", "Sparkle", "Anamorphic", "Spectral Star",
 };
@@ -59,7 +53,7 @@ void AppendAll(const char* const (&names)[N], std::vector<std::string>& out) {
 
 bool AppendNamedList(const std::string& list, std::vector<std::string>& out) {
   if (list == "fonts") {
-    AppendAll(kFontNamesLocal, out);
+    for (const FontEntry& font : kFonts) out.emplace_back(font.name);
   } else if (list == "styles") {
     AppendAll(kStyleNames, out);
   } else if (list == "materials") {

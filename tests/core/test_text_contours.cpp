@@ -156,6 +156,15 @@ TEST_F(TextContours, LineHeight) {
   EXPECT_NEAR(secondLineDrop(0.0f), 0.6 * unit, 1e-9);
   EXPECT_NEAR(secondLineDrop(-2.5f), 0.6 * unit, 1e-9);
   EXPECT_NEAR(secondLineDrop(1.0f), 1.4 * unit, 1e-9);
+  EXPECT_NEAR(secondLineDrop(NAN), 0.6 * unit, 1e-9);
+  EXPECT_NEAR(secondLineDrop(INFINITY), 0.6 * unit, 1e-9);
+}
+
+TEST_F(TextContours, NonFiniteLetterSpacingCountsAsZero) {
+  const Bounds plain = BoundsOf(Layout(dejavu_, "AB", 1, 0.0f));
+  const Bounds odd = BoundsOf(Layout(dejavu_, "AB", 1, NAN));
+  EXPECT_EQ(odd.maxX, plain.maxX);
+  EXPECT_EQ(odd.minX, plain.minX);
 }
 
 TEST_F(TextContours, OnlyFirst400CodePoints) {

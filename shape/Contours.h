@@ -1,0 +1,22 @@
+// Contour tracing of 8-bit coverage masks into closed rings.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "core/MeshData.h"
+
+namespace dvk {
+
+// Traces the boundaries between mask bytes >= level (inside) and the rest.
+// mask is width x height bytes, row by row; the area outside the mask counts
+// as 0, so contours close around the picture's border. Rings are in pixel
+// units (x right, y down; pixel (i, j) covers (i, j)..(i + 1, j + 1)), each
+// of at least 3 points, in the order of their first cell in a row-major scan.
+// A ring around inside pixels has negative signed area in these coordinates,
+// a ring around a hole positive. Diagonal inside pixels join when the mean of
+// the four values around their shared corner is above level - 0.5.
+// Empty when mask is null, width or height is 0 or less, or the mask is too
+// large for 32-bit edge ids.
+std::vector<Ring> MarchingSquares(const uint8_t* mask, int32_t width, int32_t height, int32_t level);
+
+}  // namespace dvk

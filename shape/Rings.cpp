@@ -1,0 +1,188 @@
+#include "shape/Rings.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "shape/ClipperUnion.h"
+
+namespace dvk {
+namespace {
+
+struct Box {
+  double minX, minY, maxX, maxY;
+};
+
+Box Bounds(const Ring& ring) {
+  Box b{ring[0].x, ring[0].y, ring[0].x, ring[0].y};
+  for (const V2& p : ring) {
+    b.minX = std::min(b.minX, p.x);
+    b.minY = std::min(b.minY, p.y);
+    b.maxX = std::max(b.maxX, p.x);
+    b.maxY = std::max(b.maxY, p.y);
+  }
+  return b;
+}
+
+bool Contains(const Box& outer, const Box& inner) {
+  return outer.minX <= inner.minX && outer.minY <= inner.minY && outer.maxX >= inner.maxX &&
+         outer.maxY >= inner.maxY;
+}
+
+// Even-odd point-in-ring test.
+bool Inside(const Ring& ring, const V2& p) {
+  bool inside = false;
+  for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+    const V2& a = ring[j];
+    const V2& b = ring[i];
+    if ((a.y > p.y) != (b.y > p.y)) {
+      const double x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
+      if (p.x < x) inside = !inside;
+    }
+  }
+  return inside;
+}
+
+double SegmentDistSq(const V2& p, const V2& a, const V2& b) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double len2 = dx * dx + dy * dy;
+  double t = 0.0;
+  if (len2 > 0.0) t = std::min(1.0, std::max(0.0, ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2));
+  const double ex = a.x + t * dx - p.x, ey = a.y + t * dy - p.y;
+  return ex * ex + ey * ey;
+}
+
+}  // namespace
+
+double SignedArea(const Ring& ring) {
+  if (ring.empty()) return 0.0;
+  double sum = 0.0;
+  const V2* prev = &ring.back();
+  for (const V2& cur : ring) {
+    sum += prev->x * cur.y - prev->y * cur.x;
+    prev = &cur;
+  }
+  return 0.5 * sum;
+}
+
+void RdpRange(const Ring& ring, size_t first, size_t last, double epsilonSq,
+              std::vector<uint8_t>& keep) {
+  const size_t count = ring.size();
+  if (count == 0 || first >= count || last >= count) return;
+  if (keep.size() < count) keep.resize(count, 0);
+  std::vector<std::pair<size_t, size_t>> stack;
+  stack.push_back({first, last});
+  while (!stack.empty()) {
+    const auto [a, b] = stack.back();
+    stack.pop_back();
+    const size_t steps = (count + b - a) % count;
+    if (steps <= 1) continue;
+    double best = -1.0;
+    size_t bestIndex = a;
+    for (size_t k = 1; k < steps; ++k) {
+      const size_t i = (a + k) % count;
+      const double d = SegmentDistSq(ring[i], ring[a], ring[b]);
+      if (d > best) {
+        best = d;
+        bestIndex = i;
+      }
+    }
+    if (best > epsilonSq) {
+      keep[bestIndex] = 1;
+      stack.push_back({a, bestIndex});
+      stack.push_back({bestIndex, b});
+    }
+  }
+}
+
+void SimplifyRing(Ring& ring, double epsilon) {
+  if (!(epsilon > 0.0) || ring.size() < 8) return;
+  size_t anchor = 0;
+  double far = -1.0;
+  for (size_t i = 0; i < ring.size(); ++i) {
+    const double dx = ring[i].x - ring[0].x, dy = ring[i].y - ring[0].y;
+    const double d = dx * dx + dy * dy;
+    if (d > far) {
+      far = d;
+      anchor = i;
+    }
+  }
+  std::vector<uint8_t> keep(ring.size(), 0);
+  keep[0] = 1;
+  keep[anchor] = 1;
+  const double epsilonSq = epsilon * epsilon;
+  RdpRange(ring, 0, anchor, epsilonSq, keep);
+  RdpRange(ring, anchor, 0, epsilonSq, keep);
+
+  Ring kept;
+  for (size_t i = 0; i < ring.size(); ++i)
+    if (keep[i]) kept.push_back(ring[i]);
+  if (kept.size() >= 3) ring = std::move(kept);
+}
+
+std::vector<Poly> NestRings(std::vector<Ring> rings, double minArea) {
+  struct Info {
+    double area;
+    Box box;
+  };
+  std::vector<Info> info;
+  std::vector<size_t> kept;  // indices into rings
+  for (size_t i = 0; i < rings.size(); ++i) {
+    if (rings[i].empty()) continue;
+    const double area = SignedArea(rings[i]);
+    if (std::abs(area) < minArea) continue;
+    info.push_back({area, Bounds(rings[i])});
+    kept.push_back(i);
+  }
+
+  std::vector<Poly> polys;
+  std::vector<size_t> polyOf(kept.size(), 0);
+  for (size_t k = 0; k < kept.size(); ++k) {
+    if (info[k].area <= 0.0) continue;
+    polyOf[k] = polys.size();
+    polys.push_back(Poly{rings[kept[k]], {}});
+  }
+
+  for (size_t h = 0; h < kept.size(); ++h) {
+    if (info[h].area > 0.0) continue;
+    const Ring& hole = rings[kept[h]];
+    size_t container = kept.size();
+    for (size_t k = 0; k < kept.size(); ++k) {
+      if (info[k].area <= 0.0) continue;
+      if (container != kept.size() && info[k].area >= info[container].area) continue;
+      if (!Contains(info[k].box, info[h].box)) continue;
+      if (!Inside(rings[kept[k]], hole[0])) continue;
+      container = k;
+    }
+    if (container != kept.size()) polys[polyOf[container]].holes.push_back(hole);
+  }
+  return polys;
+}
+
+std::vector<Poly> UnionNonZero(const std::vector<Ring>& rings) {
+  std::vector<Poly> polys;
+  UnionTree tree;
+  if (!UnionNonZeroTree(rings, 6, tree)) return polys;
+
+  // Last in, first out: the last top-level outline comes first, and islands
+  // inside holes follow as outlines of their own.
+  std::vector<size_t> stack(tree.top.begin(), tree.top.end());
+  while (!stack.empty()) {
+    const UnionNode& node = tree.nodes[stack.back()];
+    stack.pop_back();
+    if (node.isHole) continue;
+    Poly poly;
+    poly.outer = node.ring;
+    if (SignedArea(poly.outer) < 0.0) std::reverse(poly.outer.begin(), poly.outer.end());
+    for (size_t c : node.children) {
+      const UnionNode& child = tree.nodes[c];
+      Ring hole = child.ring;
+      if (SignedArea(hole) > 0.0) std::reverse(hole.begin(), hole.end());
+      if (hole.size() >= 3) poly.holes.push_back(std::move(hole));
+      stack.insert(stack.end(), child.children.begin(), child.children.end());
+    }
+    if (poly.outer.size() >= 3) polys.push_back(std::move(poly));
+  }
+  return polys;
+}
+
+}  // namespace dvk
