@@ -55,7 +55,14 @@ class HashStream {
   uint64_t h_;
 };
 
-void CleanVertex(Vertex& v);
+void CleanVertex(Vertex& v) {
+  for (float& c : v.pos)
+    if (!std::isfinite(c) || std::fabs(c) > 1e7f) c = 0.0f;
+  for (float& c : v.nrm) c = FiniteOr0(c);
+  for (float& c : v.uv) c = FiniteOr0(c);
+  for (float& c : v.tan) c = FiniteOr0(c);
+  v.region = float(kRegionModel);
+}
 
 // One pass over the file's vertex and index sections (both present in full):
 // the file checksum over the whole body and, side by side, the mesh hash of
@@ -167,15 +174,6 @@ class Reader {
   const uint8_t* p_;
   uint64_t left_;
 };
-
-void CleanVertex(Vertex& v) {
-  for (float& c : v.pos)
-    if (!std::isfinite(c) || std::fabs(c) > 1e7f) c = 0.0f;
-  for (float& c : v.nrm) c = FiniteOr0(c);
-  for (float& c : v.uv) c = FiniteOr0(c);
-  for (float& c : v.tan) c = FiniteOr0(c);
-  v.region = float(kRegionModel);
-}
 
 // Materials read field by field; once a field does not fit, it and every
 // later field read as 0. Returns false when the data ran short.

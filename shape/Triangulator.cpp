@@ -1,0 +1,628 @@
+#include "shape/Triangulator.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace mapbox {
+namespace detail {
+namespace {
+
+using Node = EarcutNode;
+
+constexpr uint32_t kLoneHoleBit = 0x80000000u;
+constexpr uint32_t kIndexMask = 0x7fffffffu;
+constexpr size_t kBlockRun = 16;
+
+uint32_t IndexOf(const Node* p) { return p->index & kIndexMask; }
+
+// Negative when a -> b -> c turns counter-clockwise (y up).
+double Turn(const Node* a, const Node* b, const Node* c) {
+  return (b->y - a->y) * (c->x - b->x) - (b->x - a->x) * (c->y - b->y);
+}
+
+bool SamePoint(const Node* a, const Node* b) { return a->x == b->x && a->y == b->y; }
+
+bool InTriangle(double ax, double ay, double bx, double by, double cx, double cy, double px,
+                double py) {
+  return (cx - px) * (ay - py) >= (ax - px) * (cy - py) &&
+         (ax - px) * (by - py) >= (bx - px) * (ay - py) &&
+         (bx - px) * (cy - py) >= (cx - px) * (by - py);
+}
+
+bool InTriangle(const Node* a, const Node* b, const Node* c, const Node* p) {
+  return InTriangle(a->x, a->y, b->x, b->y, c->x, c->y, p->x, p->y);
+}
+
+// Whether the diagonal a-b starts into the polygon's interior at a.
+bool LocallyInside(const Node* a, const Node* b) {
+  if (Turn(a->prev, a, a->next) < 0) return Turn(a, b, a->next) >= 0 && Turn(a, a->prev, b) >= 0;
+  return Turn(a, b, a->prev) < 0 || Turn(a, a->next, b) < 0;
+}
+
+bool MiddleInside(const Node* a, const Node* b) {
+  const double mx = (a->x + b->x) / 2.0;
+  const double my = (a->y + b->y) / 2.0;
+  bool inside = false;
+  const Node* p = a;
+  do {
+    const Node* n = p->next;
+    if ((p->y > my) != (n->y > my) && mx < (n->x - p->x) * (my - p->y) / (n->y - p->y) + p->x)
+      inside = !inside;
+    p = n;
+  } while (p != a);
+  return inside;
+}
+
+bool InBox(const Node* p, const Node* a, const Node* b) {
+  return p->x <= std::max(a->x, b->x) && p->x >= std::min(a->x, b->x) &&
+         p->y <= std::max(a->y, b->y) && p->y >= std::min(a->y, b->y);
+}
+
+int Sign(double v) { return (v > 0) - (v < 0); }
+
+// Strict crossings always count; collinear contacts only when touching.
+bool Intersects(const Node* p1, const Node* q1, const Node* p2, const Node* q2, bool touching) {
+  const double o1 = Turn(p1, q1, p2);
+  const double o2 = Turn(p1, q1, q2);
+  const double o3 = Turn(p2, q2, p1);
+  const double o4 = Turn(p2, q2, q1);
+  if (Sign(o1) * Sign(o2) < 0 && Sign(o3) * Sign(o4) < 0) return true;
+  if (!touching) return false;
+  return (o1 == 0 && InBox(p2, p1, q1)) || (o2 == 0 && InBox(q2, p1, q1)) ||
+         (o3 == 0 && InBox(p1, p2, q2)) || (o4 == 0 && InBox(q1, p2, q2));
+}
+
+bool IntersectsPolygon(const Node* a, const Node* b) {
+  const double bx0 = std::min(a->x, b->x), bx1 = std::max(a->x, b->x);
+  const double by0 = std::min(a->y, b->y), by1 = std::max(a->y, b->y);
+  const uint32_t ia = IndexOf(a), ib = IndexOf(b);
+  const Node* p = a;
+  do {
+    const Node* n = p->next;
+    const bool outside = (p->x > bx1 && n->x > bx1) || (p->x < bx0 && n->x < bx0) ||
+                         (p->y > by1 && n->y > by1) || (p->y < by0 && n->y < by0);
+    const bool sharesEnd =
+        IndexOf(p) == ia || IndexOf(p) == ib || IndexOf(n) == ia || IndexOf(n) == ib;
+    if (!outside && !sharesEnd && Intersects(p, n, a, b, true)) return true;
+    p = n;
+  } while (p != a);
+  return false;
+}
+
+bool IsValidDiagonal(const Node* a, const Node* b) {
+  if (IndexOf(a->next) == IndexOf(b)) return false;
+  if (SamePoint(a, b) && Turn(a->prev, a, a->next) > 0 && Turn(b->prev, b, b->next) > 0)
+    return !IntersectsPolygon(a, b);
+  if (!LocallyInside(a, b) || !LocallyInside(b, a)) return false;
+  if (Turn(a->prev, a, b->prev) == 0 && Turn(a, b->prev, b) == 0) return false;
+  if (IntersectsPolygon(a, b)) return false;
+  return MiddleInside(a, b);
+}
+
+// A node is in the ring while its predecessor still points at it.
+bool InRing(const Node* p) { return p->prev->next == p; }
+
+// Removed nodes keep their links, and following next always ends at a live
+// node, so stale block ends can be repaired lazily.
+Node* Repaired(Node* p) {
+  while (!InRing(p)) p = p->next;
+  return p;
+}
+
+// Sort key of a hole's leftmost node. Its outgoing edge points into the right
+// half-plane, where the edge's angle orders exactly as the cross product does
+// but, unlike the pairwise test, always forms a strict weak order.
+struct HoleKey {
+  double x, y;
+  int moving;
+  double angle;
+};
+
+HoleKey KeyOf(const Node* p) {
+  const Node* n = p->next;
+  if (SamePoint(p, n)) return {p->x, p->y, 0, 0.0};
+  return {p->x, p->y, 1, std::atan2(n->y - p->y, n->x - p->x)};
+}
+
+bool HoleBefore(const HoleKey& a, const HoleKey& b) {
+  if (a.x != b.x) return a.x < b.x;
+  if (a.y != b.y) return a.y < b.y;
+  if (a.moving != b.moving) return a.moving < b.moving;
+  return a.angle < b.angle;
+}
+
+}  // namespace
+
+template <typename N>
+void Earcut<N>::ObjectPool::allocateNewBlock() {
+  Block block;
+  block.nodes.reset(new Node[blockSize]);
+  block.size = blockSize;
+  blocks.push_back(std::move(block));
+  current = blocks.size() - 1;
+  used = 0;
+}
+
+template <typename N>
+EarcutNode* Earcut<N>::ObjectPool::take() {
+  if (used == blocks[current].size) {
+    if (current + 1 < blocks.size()) {
+      ++current;
+      used = 0;
+    } else {
+      allocateNewBlock();
+    }
+  }
+  ++handed;
+  return &blocks[current].nodes[used++];
+}
+
+template <typename N>
+void Earcut<N>::ObjectPool::rewind() {
+  current = 0;
+  used = 0;
+  handed = 0;
+}
+
+template <typename N>
+void Earcut<N>::beginCall(size_t len) {
+  if (!pool) {
+    pool.reset(new ObjectPool);
+    pool->blockSize = std::max<size_t>(256, 3 * len / 2);
+    pool->allocateNewBlock();
+  }
+}
+
+template <typename N>
+void Earcut<N>::finishCall(Node* outer) {
+  if (outer) {
+    if (hashing) {
+      minX = maxX = outer->x;
+      minY = maxY = outer->y;
+      for (Node* p = outer->next; p != outer; p = p->next) {
+        minX = std::min(minX, p->x);
+        minY = std::min(minY, p->y);
+        maxX = std::max(maxX, p->x);
+        maxY = std::max(maxY, p->y);
+      }
+      const double size = std::max(maxX - minX, maxY - minY);
+      invSize = size != 0.0 ? 32767.0 / size : 0.0;
+    }
+    earcutLinked(outer);
+  }
+  pool->rewind();
+  holeQueue.clear();
+  pendingRings.clear();
+  blockCount = 0;
+}
+
+template <typename N>
+EarcutNode* Earcut<N>::insertNode(uint32_t i, double x, double y, Node* last) {
+  Node* p = pool->take();
+  *p = Node();
+  p->x = x;
+  p->y = y;
+  p->index = i & kIndexMask;
+  if (!last) {
+    p->prev = p;
+    p->next = p;
+  } else {
+    p->next = last->next;
+    p->prev = last;
+    last->next->prev = p;
+    last->next = p;
+  }
+  return p;
+}
+
+template <typename N>
+void Earcut<N>::removeNode(Node* p) {
+  p->next->prev = p->prev;
+  p->prev->next = p->next;
+  if (p->zPrev) p->zPrev->zNext = p->zNext;
+  if (p->zNext) p->zNext->zPrev = p->zPrev;
+  if (indexActive) {
+    const int32_t block = p->prev->key;
+    if (block >= 0 && size_t(block) < blockCount) {
+      double* box = &blockBoxes[4 * size_t(block)];
+      box[0] = std::min(box[0], p->next->x);
+      box[1] = std::min(box[1], p->next->y);
+      box[2] = std::max(box[2], p->next->x);
+      box[3] = std::max(box[3], p->next->y);
+    }
+  }
+}
+
+template <typename N>
+void Earcut<N>::emitTriangle(const Node* a, const Node* b, const Node* c) {
+  indices.push_back(N(IndexOf(a)));
+  indices.push_back(N(IndexOf(b)));
+  indices.push_back(N(IndexOf(c)));
+}
+
+template <typename N>
+EarcutNode* Earcut<N>::eliminateHoles(Node* outer) {
+  std::vector<std::pair<HoleKey, Node*>> keyed;
+  keyed.reserve(holeQueue.size());
+  for (Node* h : holeQueue) keyed.emplace_back(KeyOf(h), h);
+  std::sort(keyed.begin(), keyed.end(),
+            [](const std::pair<HoleKey, Node*>& a, const std::pair<HoleKey, Node*>& b) {
+              return HoleBefore(a.first, b.first);
+            });
+  for (size_t i = 0; i < keyed.size(); ++i) holeQueue[i] = keyed[i].second;
+
+  if (useBlockIndex) {
+    buildBlockIndex(vertexCount, holeQueue.size());
+    indexRun(outer, outer);
+    indexActive = true;
+  }
+  for (Node* hole : holeQueue) outer = eliminateHole(hole, outer);
+  indexActive = false;
+  return filterPoints(outer, nullptr);
+}
+
+template <typename N>
+void Earcut<N>::buildBlockIndex(size_t points, size_t holes) {
+  const size_t blocks = holes + (points + 2 * holes + 15) / 16;
+  blockBoxes.clear();
+  blockFirst.clear();
+  blockEnd.clear();
+  blockBoxes.reserve(4 * blocks + 8);
+  blockFirst.reserve(blocks + 2);
+  blockEnd.reserve(blocks + 2);
+  blockCount = 0;
+}
+
+// Cuts the nodes from start up to (not including) stop into new blocks of at
+// most kBlockRun nodes; stop == start covers the whole ring. Each box holds
+// the block's nodes and its end node, so every edge leaving the block. A run
+// never closes on its own first node: a block whose end is its first node
+// stands for a block emptied by removals and is skipped by the bridge search.
+template <typename N>
+void Earcut<N>::indexRun(Node* start, Node* stop) {
+  Node* p = start;
+  do {
+    Node* first = p;
+    const int32_t block = int32_t(blockCount++);
+    blockFirst.push_back(first);
+    double box[4] = {p->x, p->y, p->x, p->y};
+    size_t count = 0;
+    do {
+      p->key = block;
+      box[0] = std::min(box[0], p->x);
+      box[1] = std::min(box[1], p->y);
+      box[2] = std::max(box[2], p->x);
+      box[3] = std::max(box[3], p->y);
+      p = p->next;
+    } while (++count < kBlockRun && p != stop && p->next != first);
+    blockEnd.push_back(p);
+    blockBoxes.insert(blockBoxes.end(), {std::min(box[0], p->x), std::min(box[1], p->y),
+                                         std::max(box[2], p->x), std::max(box[3], p->y)});
+  } while (p != stop);
+}
+
+template <typename N>
+void Earcut<N>::repairBlock(size_t block) {
+  blockFirst[block] = Repaired(blockFirst[block]);
+  blockEnd[block] = Repaired(blockEnd[block]);
+}
+
+template <typename N>
+EarcutNode* Earcut<N>::eliminateHole(Node* hole, Node* outer) {
+  Node* bridge = findHoleBridge(hole, outer);
+  if (!bridge) return outer;
+  Node* after = bridge->next;
+  Node* back = splitPolygon(bridge, hole);
+  if (useBlockIndex) indexRun(bridge, after);
+  filterPoints(back, back->next);
+  return filterPoints(bridge, bridge->next);
+}
+
+template <typename N>
+EarcutNode* Earcut<N>::findHoleBridge(Node* hole, Node* outer) {
+  if (SamePoint(outer, hole)) return outer;
+  const double hx = hole->x, hy = hole->y;
+
+  // Visits the live nodes of every block whose box passes, or of the whole
+  // ring without the index; stops early when visit returns true.
+  auto walk = [&](auto&& boxPasses, auto&& visit) -> bool {
+    if (!useBlockIndex) {
+      Node* p = outer;
+      do {
+        if (visit(p)) return true;
+        p = p->next;
+      } while (p != outer);
+      return false;
+    }
+    for (size_t k = 0; k < blockCount; ++k) {
+      if (!boxPasses(&blockBoxes[4 * k])) continue;
+      repairBlock(k);
+      for (Node* p = blockFirst[k]; p != blockEnd[k]; p = p->next) {
+        if (visit(p)) return true;
+      }
+    }
+    return false;
+  };
+
+  // Ray to the left: the nearest edge crossing at or left of the hole point.
+  double qx = -std::numeric_limits<double>::max();
+  Node* m = nullptr;
+  Node* found = nullptr;
+  const bool early = walk(
+      [&](const double* box) {
+        return box[1] <= hy && hy <= box[3] && box[0] <= hx && box[2] > qx;
+      },
+      [&](Node* p) {
+        Node* n = p->next;
+        if (SamePoint(n, hole)) {
+          found = n;
+          return true;
+        }
+        if (p->y >= hy && hy >= n->y && n->y != p->y) {
+          const double x = p->x + (hy - p->y) * (n->x - p->x) / (n->y - p->y);
+          if (x <= hx && x > qx) {
+            qx = x;
+            m = p->x < n->x ? p : n;
+            if (x == hx) {
+              found = m;
+              return true;
+            }
+          }
+        }
+        return false;
+      });
+  if (early) return found;
+  if (!m) return nullptr;
+
+  // Among the points in the triangle between the hole point, the ray hit and
+  // m, the visible one at the smallest angle to the ray.
+  const double mx = m->x, my = m->y;
+  const double y0 = std::min(my, hy), y1 = std::max(my, hy);
+  const double ax = hy < my ? hx : qx, cx = hy < my ? qx : hx;
+  double tanMin = std::numeric_limits<double>::max();
+  walk([&](const double* box) { return box[2] >= mx && box[0] <= hx && box[3] >= y0 && box[1] <= y1; },
+       [&](Node* p) {
+         if (!(hx >= p->x && p->x >= mx && p->x != hx)) return false;
+         if (!InTriangle(ax, hy, mx, my, cx, hy, p->x, p->y)) return false;
+         const bool alongRay = p->y == hy && p->next->y == hy && p->next->x > hx;
+         if (!LocallyInside(p, hole) && !alongRay) return false;
+         const double tan = std::abs(hy - p->y) / (hx - p->x);
+         if (tan < tanMin || (tan == tanMin && p->x > m->x) ||
+             (tan == tanMin && p->x == m->x && Turn(m->prev, m, p->prev) < 0 &&
+              Turn(p->next, m, m->next) < 0)) {
+           m = p;
+           tanMin = tan;
+         }
+         return false;
+       });
+  return m;
+}
+
+template <typename N>
+EarcutNode* Earcut<N>::splitPolygon(Node* a, Node* b) {
+  Node* a2 = pool->take();
+  Node* b2 = pool->take();
+  *a2 = Node();
+  *b2 = Node();
+  a2->x = a->x;
+  a2->y = a->y;
+  a2->index = IndexOf(a);
+  b2->x = b->x;
+  b2->y = b->y;
+  b2->index = IndexOf(b);
+  Node* an = a->next;
+  Node* bp = b->prev;
+
+  a->next = b;
+  b->prev = a;
+  a2->next = an;
+  an->prev = a2;
+  b2->next = a2;
+  a2->prev = b2;
+  bp->next = b2;
+  b2->prev = bp;
+  return b2;
+}
+
+template <typename N>
+EarcutNode* Earcut<N>::filterPoints(Node* start, Node* end) {
+  if (!start) return nullptr;
+  Node* stop = end ? end : start;
+  Node* p = start;
+  for (;;) {
+    const bool removable = !(p->index & kLoneHoleBit) && p->next != p &&
+                           (SamePoint(p, p->next) || Turn(p->prev, p, p->next) == 0);
+    if (removable) {
+      removedAny = true;
+      Node* q = p->prev;
+      removeNode(p);
+      if (!end || p == stop) stop = q;
+      p = q;
+      continue;
+    }
+    if (end) {
+      if (p == stop) return stop;
+      p = p->next;
+    } else {
+      p = p->next;
+      if (p == stop) return stop;
+    }
+  }
+}
+
+template <typename N>
+int32_t Earcut<N>::zKey(double x, double y) const {
+  auto cell = [this](double v, double lo) -> uint32_t {
+    const double f = (v - lo) * invSize;
+    if (!(f > 0.0)) return 0;  // also NaN
+    return f >= 32767.0 ? 32767u : uint32_t(f);
+  };
+  auto spread = [](uint32_t v) {
+    v &= 0xffff;
+    v = (v | (v << 8)) & 0x00ff00ff;
+    v = (v | (v << 4)) & 0x0f0f0f0f;
+    v = (v | (v << 2)) & 0x33333333;
+    v = (v | (v << 1)) & 0x55555555;
+    return v;
+  };
+  return int32_t(spread(cell(x, minX)) | (spread(cell(y, minY)) << 1));
+}
+
+template <typename N>
+void Earcut<N>::indexCurve(Node* start) {
+  Node* p = start;
+  do {
+    p->key = zKey(p->x, p->y);
+    p->zPrev = p->prev;
+    p->zNext = p->next;
+    p = p->next;
+  } while (p != start);
+  p->zPrev->zNext = nullptr;
+  p->zPrev = nullptr;
+  sortLinked(p);
+}
+
+template <typename N>
+EarcutNode* Earcut<N>::sortLinked(Node* list) {
+  sortBuffer.clear();
+  for (Node* p = list; p; p = p->zNext) sortBuffer.push_back(p);
+  std::sort(sortBuffer.begin(), sortBuffer.end(),
+            [](const Node* a, const Node* b) { return a->key < b->key; });
+  Node* prev = nullptr;
+  for (Node* p : sortBuffer) {
+    p->zPrev = prev;
+    if (prev) prev->zNext = p;
+    prev = p;
+  }
+  if (prev) prev->zNext = nullptr;
+  return sortBuffer.empty() ? nullptr : sortBuffer.front();
+}
+
+template <typename N>
+void Earcut<N>::earcutLinked(Node* first) {
+  // Halves of split rings wait here instead of on the call stack, so a long
+  // chain of splits on bad input cannot overflow it.
+  pendingRings.assign(1, first);
+  while (!pendingRings.empty()) {
+    Node* start = pendingRings.back();
+    pendingRings.pop_back();
+    if (!start) continue;
+    if (hashing) indexCurve(start);
+    bool cureAllowed = true;
+    Node* stop = start;
+    Node* ear = start;
+    for (;;) {
+      Node* prev = ear->prev;
+      Node* next = ear->next;
+      if (prev == next) break;
+      if (Turn(prev, ear, next) < 0 && (hashing ? isEarHashed(ear) : isEar(ear))) {
+        emitTriangle(prev, ear, next);
+        removeNode(ear);
+        stop = ear = next;
+        continue;
+      }
+      if (next != stop) {
+        ear = next;
+        continue;
+      }
+      removedAny = false;
+      start = filterPoints(stop, nullptr);
+      if (removedAny) {
+        stop = ear = start;
+        continue;
+      }
+      if (cureAllowed) {
+        start = cureLocalIntersections(start);
+        cureAllowed = false;
+        stop = ear = start;
+        continue;
+      }
+      splitEarcut(start);
+      break;
+    }
+  }
+}
+
+template <typename N>
+bool Earcut<N>::isEar(Node* ear) const {
+  const Node* a = ear->prev;
+  const Node* b = ear;
+  const Node* c = ear->next;
+  if (a == c->next) return true;
+  const double x0 = std::min({a->x, b->x, c->x}), x1 = std::max({a->x, b->x, c->x});
+  const double y0 = std::min({a->y, b->y, c->y}), y1 = std::max({a->y, b->y, c->y});
+  for (const Node* p = c->next; p != a; p = p->next) {
+    if (p->x >= x0 && p->x <= x1 && p->y >= y0 && p->y <= y1 && !SamePoint(p, a) &&
+        InTriangle(a, b, c, p) && Turn(p->prev, p, p->next) >= 0)
+      return false;
+  }
+  return true;
+}
+
+template <typename N>
+bool Earcut<N>::isEarHashed(Node* ear) const {
+  const Node* a = ear->prev;
+  const Node* b = ear;
+  const Node* c = ear->next;
+  const double x0 = std::min({a->x, b->x, c->x}), x1 = std::max({a->x, b->x, c->x});
+  const double y0 = std::min({a->y, b->y, c->y}), y1 = std::max({a->y, b->y, c->y});
+  const int32_t minZ = zKey(x0, y0);
+  const int32_t maxZ = zKey(x1, y1);
+  auto blocks = [&](const Node* p) {
+    return p != c && !SamePoint(p, a) && p->x >= x0 && p->x <= x1 && p->y >= y0 && p->y <= y1 &&
+           InTriangle(a, b, c, p) && Turn(p->prev, p, p->next) >= 0;
+  };
+  for (const Node* p = ear->zNext; p && p->key <= maxZ; p = p->zNext) {
+    if (blocks(p)) return false;
+  }
+  for (const Node* p = ear->zPrev; p && p->key >= minZ; p = p->zPrev) {
+    if (blocks(p)) return false;
+  }
+  return true;
+}
+
+template <typename N>
+EarcutNode* Earcut<N>::cureLocalIntersections(Node* start) {
+  bool cut = false;
+  Node* p = start;
+  do {
+    Node* a = p->prev;
+    Node* n = p->next;
+    Node* b = n->next;
+    const bool cross = Sign(Turn(a, p, n)) * Sign(Turn(a, p, b)) < 0 &&
+                       Sign(Turn(n, b, a)) * Sign(Turn(n, b, p)) < 0;
+    if (cross && LocallyInside(a, b) && LocallyInside(b, a)) {
+      emitTriangle(a, p, b);
+      removeNode(p);
+      removeNode(n);
+      start = p = b;
+      cut = true;
+    }
+    p = p->next;
+  } while (p != start);
+  return cut ? filterPoints(start, nullptr) : start;
+}
+
+template <typename N>
+void Earcut<N>::splitEarcut(Node* start) {
+  Node* a = start;
+  do {
+    for (Node* b = a->next->next; b != a->prev; b = b->next) {
+      if (IndexOf(a) != IndexOf(b) && IsValidDiagonal(a, b)) {
+        Node* c = splitPolygon(a, b);
+        Node* a2 = filterPoints(a, a->next);
+        Node* c2 = filterPoints(c, c->next);
+        // Last in, first out: a's half is cut first, as a recursion would.
+        pendingRings.push_back(c2);
+        pendingRings.push_back(a2);
+        return;
+      }
+    }
+    a = a->next;
+  } while (a != start);
+}
+
+template class Earcut<unsigned int>;
+
+}  // namespace detail
+}  // namespace mapbox

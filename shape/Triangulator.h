@@ -1,0 +1,203 @@
+// Ear-clipping triangulator for one polygon with holes (the earcut algorithm),
+// tuned for the extrusion: pooled nodes kept across calls, a block index over
+// the merged ring for fast hole bridging, and an iterative ear loop.
+//
+// Contract: never fails, never hangs and never reads out of range, whatever
+// the input. Points with a non-finite coordinate are left out; a polygon that
+// cannot be triangulated completely (self-intersections, overlapping holes)
+// gives the triangles found before the fall-backs ran out.
+#pragma once
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace mapbox {
+namespace detail {
+
+// Point access for rings of {x, y} records (dvk::V2) or of [x, y] arrays.
+template <typename P>
+auto PointX(const P& p) -> decltype(double(p.x)) { return double(p.x); }
+template <typename P>
+auto PointY(const P& p) -> decltype(double(p.y)) { return double(p.y); }
+template <typename P>
+auto PointX(const P& p) -> decltype(double(p[0])) { return double(p[0]); }
+template <typename P>
+auto PointY(const P& p) -> decltype(double(p[1])) { return double(p[1]); }
+
+struct EarcutNode {
+  double x = 0.0;
+  double y = 0.0;
+  EarcutNode* prev = nullptr;
+  EarcutNode* next = nullptr;
+  // z-order key while ears are cut; block number while holes are bridged.
+  int32_t key = 0;
+  // Bits 0-30: index of the point in the input; bit 31: the lone node of a
+  // one-point hole, which the filter must keep.
+  uint32_t index = 0;
+  EarcutNode* zPrev = nullptr;
+  EarcutNode* zNext = nullptr;
+};
+
+// N is the index type of the result (instantiated for unsigned int).
+template <typename N>
+class Earcut {
+ public:
+  using Node = EarcutNode;
+
+  // Three point indices per triangle, counter-clockwise with y up, counting
+  // points ring after ring.
+  std::vector<N> indices;
+  // Points seen so far; the index of the next ring's first point.
+  size_t vertexCount = 0;
+  // Off: the hole bridge search walks the whole merged ring (for comparison).
+  bool useBlockIndex = true;
+
+  // polygon: ring 0 is the outer ring, the others are holes; any winding.
+  // Each call starts with an empty result.
+  template <typename Polygon>
+  void operator()(const Polygon& polygon);
+
+ private:
+  struct ObjectPool {
+    struct Block {
+      std::unique_ptr<Node[]> nodes;
+      size_t size = 0;
+    };
+    std::vector<Block> blocks;
+    size_t current = 0;
+    size_t used = 0;
+    size_t handed = 0;
+    size_t blockSize = 0;
+
+    void allocateNewBlock();
+    Node* take();
+    void rewind();
+  };
+
+  template <typename Ring>
+  Node* linkedList(const Ring& ring, bool outer);
+  void beginCall(size_t len);
+  void finishCall(Node* outer);
+  Node* eliminateHoles(Node* outer);
+  Node* eliminateHole(Node* hole, Node* outer);
+  Node* findHoleBridge(Node* hole, Node* outer);
+  void buildBlockIndex(size_t points, size_t holes);
+  void indexRun(Node* start, Node* stop);
+  void repairBlock(size_t block);
+  void earcutLinked(Node* start);
+  bool isEar(Node* ear) const;
+  bool isEarHashed(Node* ear) const;
+  Node* filterPoints(Node* start, Node* end);
+  Node* cureLocalIntersections(Node* start);
+  void splitEarcut(Node* start);
+  Node* splitPolygon(Node* a, Node* b);
+  void indexCurve(Node* start);
+  Node* sortLinked(Node* list);
+  int32_t zKey(double x, double y) const;
+  Node* insertNode(uint32_t i, double x, double y, Node* last);
+  void removeNode(Node* p);
+  void emitTriangle(const Node* a, const Node* b, const Node* c);
+
+  bool hashing = false;
+  bool removedAny = false;
+  double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0, invSize = 0.0;
+  std::unique_ptr<ObjectPool> pool;
+  std::vector<Node*> holeQueue;
+  std::vector<Node*> sortBuffer;
+  std::vector<Node*> pendingRings;  // halves of split rings still to cut
+  std::vector<double> blockBoxes;
+  std::vector<Node*> blockFirst;
+  std::vector<Node*> blockEnd;
+  size_t blockCount = 0;
+  bool indexActive = false;
+};
+
+template <typename N>
+template <typename Ring>
+EarcutNode* Earcut<N>::linkedList(const Ring& ring, bool outer) {
+  const size_t n = ring.size();
+  // Winding over the finite points only; the others are never linked.
+  double sum = 0.0;
+  size_t prev = n;
+  for (size_t i = n; i-- > 0;) {
+    if (std::isfinite(PointX(ring[i])) && std::isfinite(PointY(ring[i]))) {
+      prev = i;
+      break;
+    }
+  }
+  for (size_t i = 0; i < n && prev < n; ++i) {
+    const double x = PointX(ring[i]), y = PointY(ring[i]);
+    if (!std::isfinite(x) || !std::isfinite(y)) continue;
+    sum += (PointX(ring[prev]) - x) * (y + PointY(ring[prev]));
+    prev = i;
+  }
+
+  Node* last = nullptr;
+  const bool forward = outer ? sum > 0 : sum <= 0;
+  for (size_t k = 0; k < n; ++k) {
+    const size_t i = forward ? k : n - 1 - k;
+    const double x = PointX(ring[i]), y = PointY(ring[i]);
+    if (!std::isfinite(x) || !std::isfinite(y)) continue;
+    last = insertNode(uint32_t(vertexCount + i), x, y, last);
+  }
+  if (last && last != last->next && last->x == last->next->x && last->y == last->next->y) {
+    Node* next = last->next;
+    removeNode(last);
+    last = next;
+  }
+  vertexCount += n;
+  return last;
+}
+
+template <typename N>
+template <typename Polygon>
+void Earcut<N>::operator()(const Polygon& polygon) {
+  indices.clear();
+  vertexCount = 0;
+  if (polygon.empty()) return;
+
+  int64_t threshold = 80;
+  size_t len = 0;
+  for (size_t i = 0; threshold >= 0 && i < polygon.size(); ++i) {
+    threshold -= int64_t(polygon[i].size());
+    len += polygon[i].size();
+  }
+  hashing = threshold < 0;
+  beginCall(len);
+  indices.reserve(len + polygon[0].size());
+
+  Node* outer = linkedList(polygon[0], true);
+  if (!outer || outer->prev == outer->next) {
+    finishCall(nullptr);
+    return;
+  }
+  if (polygon.size() > 1) {
+    holeQueue.clear();
+    for (size_t r = 1; r < polygon.size(); ++r) {
+      Node* list = linkedList(polygon[r], false);
+      if (!list) continue;
+      if (list->next == list) list->index |= 0x80000000u;
+      Node* leftmost = list;
+      Node* p = list;
+      do {
+        if (p->x < leftmost->x || (p->x == leftmost->x && p->y < leftmost->y)) leftmost = p;
+        p = p->next;
+      } while (p != list);
+      holeQueue.push_back(leftmost);
+    }
+    outer = eliminateHoles(outer);
+  }
+  finishCall(outer);
+}
+
+// Defined in Triangulator.cpp.
+extern template class Earcut<unsigned int>;
+
+}  // namespace detail
+}  // namespace mapbox
+
+namespace dvk {
+using Earcut = mapbox::detail::Earcut<unsigned int>;
+}  // namespace dvk
