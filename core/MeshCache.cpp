@@ -299,8 +299,14 @@ bool DeserializeMesh(const uint8_t* data, uint64_t size, MeshData& out, std::str
 
   Reader r(data, size, kMeshCacheHeaderSize);
   if (r.Left() < vertexBytes) return fail("cache file is truncated");
+  // Copied and cleaned in one pass: the records are cache-hot while cleaned.
   out.vertices.resize(vertexCount);
-  std::memcpy(out.vertices.data(), r.Take(vertexBytes), vertexBytes);
+  const uint8_t* src = r.Take(vertexBytes);
+  for (Vertex& v : out.vertices) {
+    std::memcpy(&v, src, sizeof v);
+    CleanVertex(v);
+    src += sizeof v;
+  }
 
   if (r.Left() < indexBytes) return fail("cache file is truncated");
   out.indices.resize(indexCount);
@@ -308,8 +314,6 @@ bool DeserializeMesh(const uint8_t* data, uint64_t size, MeshData& out, std::str
   uint32_t maxIndex = 0;
   for (uint32_t i : out.indices) maxIndex = i > maxIndex ? i : maxIndex;
   if (maxIndex >= vertexCount) return fail("cache file has bad indices");
-
-  for (Vertex& v : out.vertices) CleanVertex(v);
 
   out.parts.resize(partCount);
   for (MeshData::Part& p : out.parts) {
