@@ -106,6 +106,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ffhost: %s\n%s", error.c_str(), dvk::kHostUsage);
     return 2;
   }
+  if (o.help) {
+    std::fputs(dvk::kHostUsage, stdout);
+    return 0;
+  }
   if (o.glGiven) LimitGlVersion(o.glMajor, o.glMinor);
 
   dvk::PluginLibrary lib;
