@@ -102,6 +102,26 @@ Paths64 LevelRings(const Paths64& simplified, double d, double texel, double s) 
   return kept;
 }
 
+// A ring that simplification reduced to nothing would not be offset, so
+// the level rings would run across it: a sliver hole would be covered by
+// both its own fill and the band around it. Such rings go from both sets.
+void DropLostRings(Paths64& outline, Paths64& simplified) {
+  size_t kept = 0;
+  for (size_t i = 0; i < outline.size(); ++i) {
+    const double area = SignedArea64(simplified[i]);
+    const bool lost = simplified[i].size() < 3 || area == 0.0 ||
+                      (area > 0.0) != (SignedArea64(outline[i]) > 0.0);
+    if (lost) continue;
+    if (kept != i) {
+      outline[kept] = std::move(outline[i]);
+      simplified[kept] = std::move(simplified[i]);
+    }
+    ++kept;
+  }
+  outline.resize(kept);
+  simplified.resize(kept);
+}
+
 std::vector<const Path64*> Refs(const Paths64& a, const Paths64* b = nullptr) {
   std::vector<const Path64*> refs;
   refs.reserve(a.size() + (b ? b->size() : 0));
@@ -131,6 +151,12 @@ int32_t ExtrudeBeveled(const std::vector<Poly>& polys, float depth, float uvOffs
   }
   uint64_t pointCount = 0;
   for (const Path64& path : outline) pointCount += path.size();
+  const std::vector<double> levels = ExtrudeLevels(bevel, texel, maxVertices, pointCount);
+  Paths64 simplified;
+  if (!levels.empty()) {
+    simplified = SimplifyPaths(outline, std::max(0.75 * texel * s, 1.0), true);
+    DropLostRings(outline, simplified);
+  }
 
   Rail rail;
   rail.pointMap.reserve(size_t(8 * pointCount));
@@ -140,22 +166,18 @@ int32_t ExtrudeBeveled(const std::vector<Poly>& polys, float depth, float uvOffs
   RegisterRails(outline, depths, 0.0, invScale, rail);
   const std::vector<Poly> walls = WallPolys(outline, groups, invScale);
 
-  const std::vector<double> levels = ExtrudeLevels(bevel, texel, maxVertices, pointCount);
   std::vector<uint32_t> faceTris;
   Earcut earcut;
   Paths64 previous = outline;
   int32_t built = 0;
-  if (!levels.empty()) {
-    const Paths64 simplified = SimplifyPaths(outline, std::max(0.75 * texel * s, 1.0), true);
-    for (double d : levels) {
-      Paths64 kept = LevelRings(simplified, d, texel, s);
-      NestEvenOdd(kept, depths, groups);
-      RegisterRails(kept, depths, d * s, invScale, rail);
-      TriangulateBand(Refs(previous, &kept), rail, earcut, faceTris);
-      previous.swap(kept);
-      ++built;
-      if (previous.empty()) break;
-    }
+  for (double d : levels) {
+    Paths64 kept = LevelRings(simplified, d, texel, s);
+    NestEvenOdd(kept, depths, groups);
+    RegisterRails(kept, depths, d * s, invScale, rail);
+    TriangulateBand(Refs(previous, &kept), rail, earcut, faceTris);
+    previous.swap(kept);
+    ++built;
+    if (previous.empty()) break;
   }
   if (!previous.empty()) TriangulateBand(Refs(previous), rail, earcut, faceTris);
 

@@ -24,6 +24,7 @@ struct MeshCheck {
   size_t degenerate = 0;     // triangles with a repeated welded vertex or zero area
   double volume = 0.0;
   double frontArea = 0.0;
+  std::string firstOpen;     // positions of a few open edges, for the failure message
 };
 
 inline MeshCheck CheckClosedMesh(const MeshData& mesh) {
@@ -35,6 +36,8 @@ inline MeshCheck CheckClosedMesh(const MeshData& mesh) {
     weld[i] = ids.emplace(std::make_tuple(p[0], p[1], p[2]), uint32_t(ids.size())).first->second;
   }
   check.welded = ids.size();
+  std::vector<const float*> where(ids.size());
+  for (size_t i = 0; i < mesh.vertices.size(); ++i) where[weld[i]] = mesh.vertices[i].pos;
   std::unordered_map<uint64_t, uint32_t> edges;
   for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
     const uint32_t a = weld[mesh.indices[t]], b = weld[mesh.indices[t + 1]],
@@ -58,7 +61,15 @@ inline MeshCheck CheckClosedMesh(const MeshData& mesh) {
   for (const auto& [key, count] : edges) {
     if (count > 1) check.repeatedEdges += count - 1;
     const uint64_t reverse = (key << 32) | (key >> 32);
-    if (!edges.count(reverse)) check.openEdges += count;
+    if (edges.count(reverse)) continue;
+    check.openEdges += count;
+    if (check.openEdges <= 4) {
+      const float* p = where[key >> 32];
+      const float* q = where[key & 0xffffffffu];
+      check.firstOpen += "(" + std::to_string(p[0]) + "," + std::to_string(p[1]) + "," +
+                         std::to_string(p[2]) + ")-(" + std::to_string(q[0]) + "," +
+                         std::to_string(q[1]) + "," + std::to_string(q[2]) + ") ";
+    }
   }
   return check;
 }
@@ -68,7 +79,7 @@ inline void ExpectClosedMesh(const MeshData& mesh, const std::string& what) {
   SCOPED_TRACE(what);
   ASSERT_FALSE(mesh.indices.empty());
   const MeshCheck check = CheckClosedMesh(mesh);
-  EXPECT_EQ(check.openEdges, 0u);
+  EXPECT_EQ(check.openEdges, 0u) << check.firstOpen;
   EXPECT_EQ(check.repeatedEdges, 0u);
   EXPECT_EQ(check.degenerate, 0u);
   EXPECT_GT(check.frontArea, 0.0);
