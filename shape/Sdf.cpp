@@ -34,13 +34,21 @@ class SegmentGrid {
  public:
   SegmentGrid(std::vector<Seg> segs, double minX, double minY, double dx, double dy, double bucket)
       : segs_(std::move(segs)), minX_(minX), minY_(minY), bucket_(bucket) {
-    cols_ = int32_t(std::max(std::ceil(dx / bucket_), 0.0)) + 1;
-    rows_ = int32_t(std::max(std::ceil(dy / bucket_), 0.0)) + 1;
-    if (double(cols_) * double(rows_) > kMaxBuckets) {
-      bucket_ = std::sqrt(dx * dy / kMaxBuckets) + 1e-9;
-      cols_ = int32_t(std::ceil(dx / bucket_)) + 1;
-      rows_ = int32_t(std::ceil(dy / bucket_)) + 1;
+    double cols = std::max(std::ceil(dx / bucket_), 0.0) + 1;
+    double rows = std::max(std::ceil(dy / bucket_), 0.0) + 1;
+    if (cols * rows > kMaxBuckets) {
+      // Enlarge the buckets; a very long, thin box may need more than the
+      // square estimate.
+      bucket_ = std::max(bucket_, std::sqrt(dx * dy / kMaxBuckets) + 1e-9);
+      for (;;) {
+        cols = std::ceil(dx / bucket_) + 1;
+        rows = std::ceil(dy / bucket_) + 1;
+        if (cols * rows <= kMaxBuckets) break;
+        bucket_ *= 1.5;
+      }
     }
+    cols_ = int32_t(cols);
+    rows_ = int32_t(rows);
     std::vector<size_t> count(size_t(cols_) * size_t(rows_) + 1, 0);
     ForEachBucket([&](size_t b, uint32_t) { ++count[b + 1]; });
     for (size_t b = 1; b < count.size(); ++b) count[b] += count[b - 1];

@@ -1,5 +1,6 @@
 // Frames of the plug-in on a headless context: what the host gets back before
 // any mesh exists, per edition and shape source, and the clocks of a frame.
+#include <EGL/egl.h>
 #include <GL/glcorearb.h>
 #include <gtest/gtest.h>
 
@@ -159,6 +160,39 @@ TEST(DravikFrames, FrameLoopClocksAndEvents) {
   EXPECT_NEAR(plugin.clock.motionPhase, 0.25 / 16.0, 1e-12);  // restarted this frame
   EXPECT_EQ(plugin.frameCounter, 3);
   plugin.DeInitGL();
+}
+
+TEST(DravikFrames, FailedGlSetupFailsEveryFrameButKeepsValues) {
+  GlFixture gl;
+  if (!gl.ctx) GTEST_SKIP() << "no GL";
+  Dravik plugin(false);
+  // Set up without a usable context.
+  eglMakeCurrent(gl.ctx->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  const FFGLViewportStruct vp = Viewport();
+  const FFResult init = plugin.InitGL(&vp);
+  eglMakeCurrent(gl.ctx->display, EGL_NO_SURFACE, EGL_NO_SURFACE, gl.ctx->context);
+  EXPECT_EQ(init, FF_SUCCESS);  // the host keeps the instance
+  EXPECT_FALSE(plugin.glReady);
+  EXPECT_STREQ(plugin.GetTextParameter(kParamInfo), "OpenGL setup failed (needs OpenGL 4.1)");
+
+  ProcessOpenGLStruct frame{0, nullptr, 0};
+  std::vector<uint8_t> out;
+  for (int f = 0; f < 3; ++f) {
+    plugin.SetTime(f * 0.02);
+    EXPECT_EQ(gl.Frame(plugin, frame, out), FF_FAIL);
+  }
+  EXPECT_EQ(plugin.SetFloatParameter(kParamBloom, 0.9f), FF_SUCCESS);
+  EXPECT_EQ(plugin.GetFloatParameter(kParamBloom), 0.9f);
+  EXPECT_EQ(plugin.SetTextParameter(kParamText, "Still here"), FF_SUCCESS);
+  EXPECT_STREQ(plugin.GetTextParameter(kParamText), "Still here");
+  // Events and clocks stay current.
+  plugin.SetFloatParameter(kParamUpdateShape, 1);
+  plugin.SetTime(0.1);
+  EXPECT_EQ(gl.Frame(plugin, frame, out), FF_FAIL);
+  EXPECT_EQ(plugin.GetFloatParameter(kParamUpdateShape), 0.0f);
+  EXPECT_NEAR(plugin.clock.animTime, 0.1, 1e-12);
+  EXPECT_GT(plugin.clock.motionPhase, 0.0);
+  EXPECT_EQ(plugin.DeInitGL(), FF_SUCCESS);
 }
 
 }  // namespace
