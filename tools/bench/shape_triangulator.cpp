@@ -60,6 +60,23 @@ void BM_TriangulateWithHoles(benchmark::State& state) {
   state.SetLabel(blockIndex ? "block index on" : "block index off");
 }
 
+// A convex ring: every corner is an ear, so this measures the ear loop alone.
+void BM_TriangulateCircle(benchmark::State& state) {
+  const int n = int(state.range(0));
+  Polygon polygon(1);
+  for (int i = 0; i < n; ++i) {
+    const double a = 2.0 * kPi * i / n;
+    polygon[0].push_back({std::cos(a), std::sin(a)});
+  }
+  for (auto _ : state) {
+    dvk::Earcut earcut;
+    earcut(polygon);
+    benchmark::DoNotOptimize(earcut.indices.data());
+  }
+}
+
+BENCHMARK(BM_TriangulateCircle)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_TriangulateWithHoles)
     ->Args({100000, 2000, 1})
     ->Args({100000, 2000, 0})
