@@ -53,9 +53,10 @@ void RasterizePolys(const std::vector<Poly>& polys, double minX, double minY, do
   auto rowsOf = [&](const Edge& e, int32_t& first, int32_t& last) {
     const double lo = std::floor(std::min(e.y0, e.y1));
     const double hi = std::floor(std::max(e.y0, e.y1));
+    if (lo > double(H - 1) || hi < 0.0) return false;
     first = int32_t(std::max(lo, 0.0));
     last = int32_t(std::min(hi, double(H - 1)));
-    return lo <= double(H - 1) && hi >= 0.0;
+    return true;
   };
 
   // Edge lists per row, packed: rowStart[m]..rowStart[m + 1] index rowEdges.

@@ -34,13 +34,21 @@ class SegmentGrid {
  public:
   SegmentGrid(std::vector<Seg> segs, double minX, double minY, double dx, double dy, double bucket)
       : segs_(std::move(segs)), minX_(minX), minY_(minY), bucket_(bucket) {
-    cols_ = int32_t(std::max(std::ceil(dx / bucket_), 0.0)) + 1;
-    rows_ = int32_t(std::max(std::ceil(dy / bucket_), 0.0)) + 1;
-    if (double(cols_) * double(rows_) > kMaxBuckets) {
-      bucket_ = std::sqrt(dx * dy / kMaxBuckets) + 1e-9;
-      cols_ = int32_t(std::ceil(dx / bucket_)) + 1;
-      rows_ = int32_t(std::ceil(dy / bucket_)) + 1;
+    double cols = std::max(std::ceil(dx / bucket_), 0.0) + 1;
+    double rows = std::max(std::ceil(dy / bucket_), 0.0) + 1;
+    if (cols * rows > kMaxBuckets) {
+      // Enlarge the buckets; a very long, thin box may need more than the
+      // square estimate.
+      bucket_ = std::max(bucket_, std::sqrt(dx * dy / kMaxBuckets) + 1e-9);
+      for (;;) {
+        cols = std::ceil(dx / bucket_) + 1;
+        rows = std::ceil(dy / bucket_) + 1;
+        if (cols * rows <= kMaxBuckets) break;
+        bucket_ *= 1.5;
+      }
     }
+    cols_ = int32_t(cols);
+    rows_ = int32_t(rows);
     std::vector<size_t> count(size_t(cols_) * size_t(rows_) + 1, 0);
     ForEachBucket([&](size_t b, uint32_t) { ++count[b + 1]; });
     for (size_t b = 1; b < count.size(); ++b) count[b] += count[b - 1];
@@ -54,17 +62,22 @@ class SegmentGrid {
   int32_t Row(double y) const { return Index((y - minY_) / bucket_, rows_); }
 
   // Smallest squared distance from (x, y) to the segments of the buckets
-  // within K of its own, never above limitSq.
+  // within K of its own, never above limitSq. A bucket farther from the point
+  // than the best distance so far is skipped: the nearest point of any closer
+  // segment lies in a bucket of that segment's list, and that bucket is nearer.
   double NearestSq(double x, double y, int32_t K, double limitSq) const {
-    const int32_t c = Col(x), r = Row(y);
+    const double u = (x - minX_) / bucket_, v = (y - minY_) / bucket_;
+    const int32_t c = Index(u, cols_), r = Index(v, rows_);
     const int32_t c0 = std::max(c - K, 0), c1 = std::min(c + K, cols_ - 1);
     const int32_t r0 = std::max(r - K, 0), r1 = std::min(r + K, rows_ - 1);
-    double best = limitSq;
+    double best = Scan(size_t(r) * size_t(cols_) + size_t(c), x, y, limitSq);
     for (int32_t row = r0; row <= r1; ++row) {
+      const double gy = Gap(v, row, rows_);
       for (int32_t col = c0; col <= c1; ++col) {
-        const size_t b = size_t(row) * size_t(cols_) + size_t(col);
-        for (size_t k = start_[b]; k < start_[b + 1]; ++k)
-          best = std::min(best, DistSq(segs_[list_[k]], x, y));
+        if (row == r && col == c) continue;
+        const double gx = Gap(u, col, cols_);
+        if ((gx * gx + gy * gy) * bucket_ * bucket_ >= best) continue;
+        best = Scan(size_t(row) * size_t(cols_) + size_t(col), x, y, best);
       }
     }
     return best;
@@ -76,6 +89,20 @@ class SegmentGrid {
     if (!(v >= 1.0)) return 0;
     if (v >= double(count - 1)) return count - 1;
     return int32_t(v);
+  }
+
+  // Gap in bucket units from coordinate t to the span of bucket i, whose
+  // first and last spans reach out to infinity, less a little for rounding.
+  static double Gap(double t, int32_t i, int32_t count) {
+    double gap = 0.0;
+    if (i > 0 && t < i) gap = i - t;
+    if (i < count - 1 && t > i + 1) gap = t - (i + 1);
+    return std::max(gap - 1e-6, 0.0);
+  }
+
+  double Scan(size_t b, double x, double y, double best) const {
+    for (size_t k = start_[b]; k < start_[b + 1]; ++k) best = std::min(best, DistSq(segs_[list_[k]], x, y));
+    return best;
   }
 
   static double DistSq(const Seg& s, double x, double y) {

@@ -89,7 +89,12 @@ FFMixed P(const void* p) {
 
 class HostCallsTest : public ::testing::Test {
  protected:
-  void SetUp() override { gScript = &script; }
+  void SetUp() override {
+    gScript = &script;
+    ASSERT_EQ(Call(FF_INITIALISE_V2, U(0)).UIntValue, FF_SUCCESS);
+    ASSERT_EQ(script.calls, std::vector<std::string>{"create"});  // the query object
+    script.calls.clear();
+  }
   void TearDown() override {
     for (void* id : live) Call(FF_DEINSTANTIATE_GL, U(0), id);
     gScript = nullptr;
@@ -256,7 +261,6 @@ TEST_F(HostCallsTest, InfoCapsAndStringQueries) {
   EXPECT_STREQ(ext->About, "about");
   EXPECT_EQ(ext->FreeFrameExtendedDataSize, 0u);
 
-  ASSERT_EQ(Call(FF_INITIALISE_V2, U(0)).UIntValue, FF_SUCCESS);
   EXPECT_EQ(Call(FF_GET_NUM_PARAMETERS, U(0)).UIntValue, unsigned(dvk::kSampleParamCount));
   EXPECT_EQ(Call(FF_GET_PLUGIN_CAPS, U(FF_CAP_SET_TIME)).UIntValue, FF_TRUE);
   EXPECT_EQ(Call(FF_GET_PLUGIN_CAPS, U(FF_CAP_MINIMUM_INPUT_FRAMES)).UIntValue, 1u);
@@ -273,6 +277,25 @@ TEST_F(HostCallsTest, InfoCapsAndStringQueries) {
   script.calls.clear();
   EXPECT_EQ(Call(FF_DEINITIALISE, U(0)).UIntValue, FF_SUCCESS);
   EXPECT_EQ(script.calls, std::vector<std::string>{"destroy"});
+}
+
+TEST(HostCallsFirstUse, InstantiationAlsoMakesTheQueryObject) {
+  Script script;
+  gScript = &script;
+  {
+    dvk::PluginHostState state{&Info()};
+    FFGLViewportStruct vp{0, 0, 8, 8};
+    FFMixed id = dvk::HandleHostCall(state, FF_INSTANTIATE_GL, P(&vp), nullptr);
+    ASSERT_EQ(script.calls.size(), 8u);
+    EXPECT_EQ(script.calls[0], "create");  // the query object
+    EXPECT_EQ(script.calls[1], "create");  // the instance
+    script.calls.clear();
+    dvk::HandleHostCall(state, FF_DEINSTANTIATE_GL, U(0), id.PointerValue);
+    dvk::HandleHostCall(state, FF_DEINITIALISE, U(0), nullptr);
+  }
+  const std::vector<std::string> want = {"DeInitGL", "destroy", "destroy"};
+  EXPECT_EQ(script.calls, want);
+  gScript = nullptr;
 }
 
 }  // namespace

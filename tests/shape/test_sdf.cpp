@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "core/Hash.h"
+#include "shape/Coverage.h"
 #include "shape/Sdf.h"
 #include "shape/SdfTransform.h"
 
@@ -159,6 +161,55 @@ TEST(BuildSdfFromPolys, DiscIsExactNearTheEdgeAndClampedBeyond) {
   };
   EXPECT_GT(positive(0, 5000), 1000);
   EXPECT_EQ(positive(5000, 10000), 0);
+}
+
+TEST(BuildSdfFromPolys, NearDistancesAreTheMinimumOverAllSegments) {
+  // A wavy outline with a hole over a box of non-square texels: the bucket
+  // search must find exactly what a search of every segment finds. (Spikes
+  // thinner than a texel would not do: the raster misses them, and texels
+  // the transform puts beyond reach get the range without a search.)
+  Poly poly;
+  for (int i = 0; i < 300; ++i) {
+    const double a = 2 * M_PI * i / 300;
+    const double rad = 0.35 * (1 + 0.15 * std::sin(5 * a) + 0.1 * std::cos(11 * a));
+    poly.outer.push_back({0.1 + 1.6 * rad * std::cos(a), rad * std::sin(a)});
+  }
+  poly.holes.push_back(Circle(40, 0.1, 0.2, 0.02));
+  std::reverse(poly.holes[0].begin(), poly.holes[0].end());
+  const std::vector<Poly> polys = {poly};
+  const double minX = -0.8, minY = -0.5, maxX = 1.0, maxY = 0.5;
+  MeshData mesh;
+  BuildSdfFromPolys(polys, minX, minY, maxX, maxY, 120, 0.0f, mesh);
+  const int32_t W = mesh.sdfWidth, H = mesh.sdfHeight;
+  const double cellX = (maxX - minX) / W, cellY = (maxY - minY) / H, r = mesh.sdfRange;
+  std::vector<uint8_t> coverage;
+  RasterizePolys(polys, minX, minY, cellX, cellY, W, H, coverage);
+  std::vector<std::array<double, 4>> segs;
+  for (const Ring* ring : {&poly.outer, &poly.holes[0]})
+    for (size_t i = 0; i < ring->size(); ++i) {
+      const V2& a = (*ring)[i];
+      const V2& b = (*ring)[(i + 1) % ring->size()];
+      segs.push_back({a.x, a.y, b.x, b.y});
+    }
+  int mismatches = 0;
+  for (int32_t row = 0; row < H; ++row)
+    for (int32_t col = 0; col < W; ++col) {
+      const double x = minX + (col + 0.5) * cellX, y = minY + (row + 0.5) * cellY;
+      double best = r * r;
+      for (const auto& sg : segs) {
+        const double dx = sg[2] - sg[0], dy = sg[3] - sg[1], len2 = dx * dx + dy * dy;
+        const double t = len2 > 0 ? std::clamp(((x - sg[0]) * dx + (y - sg[1]) * dy) / len2, 0.0, 1.0) : 0.0;
+        const double ex = sg[0] + t * dx - x, ey = sg[1] + t * dy - y;
+        best = std::min(best, ex * ex + ey * ey);
+      }
+      const double magnitude = std::min(r, std::sqrt(best));
+      const bool inside = coverage[size_t(H - 1 - row) * W + col] >= 128;
+      const uint16_t want = FloatToHalf(float(inside ? magnitude : -magnitude));
+      if (mesh.sdf[size_t(row) * W + col] != want && mismatches++ < 5)
+        ADD_FAILURE() << row << "," << col << " got " << HalfToFloat(mesh.sdf[size_t(row) * W + col])
+                      << " want " << HalfToFloat(want);
+    }
+  EXPECT_EQ(mismatches, 0);
 }
 
 TEST(BuildSdfFromPolys, StrokeHalfWidthOfABand) {

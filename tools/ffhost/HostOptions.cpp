@@ -13,7 +13,11 @@ const char kHostUsage[] =
     "              [--out OUT.png] [--every K] [--info] [--events] [--gl MAJOR.MINOR]\n"
     "Runs an FFGL plug-in headlessly. NAME is a parameter name or index; text and file\n"
     "parameters take VALUE as text, option parameters a number or an element name, the\n"
-    "others a number. Log lines of the plug-in go to standard error.\n";
+    "others a number. Defaults: 640x360, 1 frame, 60 fps, 120 bpm, an OpenGL 4.1 context.\n"
+    "Frames count from 1; --at values are sent before their frame, --set values before the\n"
+    "first. --every K also writes frames K, 2K, ... as OUT_NNNN.png. Log lines of the plug-in\n"
+    "go to standard error. The host's GL state is checked after every call; the last line\n"
+    "is \"N passed, N failed\". Exit status: 0, 1 when a check failed, 2 on an error.\n";
 
 namespace {
 
@@ -59,7 +63,10 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
   for (; i < args.size(); ++i) {
     const std::string& a = args[i];
     std::string v;
-    if (a == "--list") {
+    if (a == "--help" || a == "-h") {
+      out.help = true;
+      return true;
+    } else if (a == "--list") {
       out.list = true;
     } else if (a == "--info") {
       out.info = true;

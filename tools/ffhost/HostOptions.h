@@ -17,6 +17,7 @@ struct ParamSetting {
 
 struct HostOptions {
   std::string plugin;
+  bool help = false;  // print the usage and stop
   bool list = false;
   int width = 640, height = 360;
   std::string input;
@@ -32,7 +33,7 @@ struct HostOptions {
   bool glGiven = false;  // --gl: report exactly this version (Mesa override)
 };
 
-// False with a reason for anything it cannot read.
+// False with a reason for anything it cannot read. --help stops the reading.
 bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::string& error);
 
 extern const char kHostUsage[];

@@ -35,6 +35,10 @@ bool CreateInputTexture(const std::string& path, InputTexture& out) {
     std::fprintf(stderr, "ffhost: cannot read %s\n", path.c_str());
     return false;
   }
+  if (w > 8192 || h > 8192) {
+    std::fprintf(stderr, "ffhost: %s is larger than 8192 pixels on a side\n", path.c_str());
+    return false;
+  }
   const unsigned int hw = LargerPowerOfTwo(unsigned(w)), hh = LargerPowerOfTwo(unsigned(h));
   std::vector<unsigned char> fill(size_t(hw) * hh * 4);
   for (size_t i = 0; i < fill.size(); i += 4) {

@@ -39,9 +39,14 @@ std::string Field(const std::string& s) {
   return out;
 }
 
+// The shortest text that reads back as the same float: 0.45 stays "0.45",
+// and large element values (font hashes) keep every digit.
 std::string Number(float v) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+  for (int digits = 6; digits <= 9; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(v));
+    if (std::strtof(buf, nullptr) == v) break;
+  }
   return buf;
 }
 
@@ -100,6 +105,10 @@ int main(int argc, char** argv) {
   if (!dvk::ParseHostOptions(argc, argv, o, error)) {
     std::fprintf(stderr, "ffhost: %s\n%s", error.c_str(), dvk::kHostUsage);
     return 2;
+  }
+  if (o.help) {
+    std::fputs(dvk::kHostUsage, stdout);
+    return 0;
   }
   if (o.glGiven) LimitGlVersion(o.glMajor, o.glMinor);
 
