@@ -55,7 +55,14 @@ class HashStream {
   uint64_t h_;
 };
 
-void CleanVertex(Vertex& v);
+void CleanVertex(Vertex& v) {
+  for (float& c : v.pos)
+    if (!std::isfinite(c) || std::fabs(c) > 1e7f) c = 0.0f;
+  for (float& c : v.nrm) c = FiniteOr0(c);
+  for (float& c : v.uv) c = FiniteOr0(c);
+  for (float& c : v.tan) c = FiniteOr0(c);
+  v.region = float(kRegionModel);
+}
 
 // One pass over the file's vertex and index sections (both present in full):
 // the file checksum over the whole body and, side by side, the mesh hash of
@@ -167,15 +174,6 @@ class Reader {
   const uint8_t* p_;
   uint64_t left_;
 };
-
-void CleanVertex(Vertex& v) {
-  for (float& c : v.pos)
-    if (!std::isfinite(c) || std::fabs(c) > 1e7f) c = 0.0f;
-  for (float& c : v.nrm) c = FiniteOr0(c);
-  for (float& c : v.uv) c = FiniteOr0(c);
-  for (float& c : v.tan) c = FiniteOr0(c);
-  v.region = float(kRegionModel);
-}
 
 // Materials read field by field; once a field does not fit, it and every
 // later field read as 0. Returns false when the data ran short.
@@ -301,8 +299,14 @@ bool DeserializeMesh(const uint8_t* data, uint64_t size, MeshData& out, std::str
 
   Reader r(data, size, kMeshCacheHeaderSize);
   if (r.Left() < vertexBytes) return fail("cache file is truncated");
+  // Copied and cleaned in one pass: the records are cache-hot while cleaned.
   out.vertices.resize(vertexCount);
-  std::memcpy(out.vertices.data(), r.Take(vertexBytes), vertexBytes);
+  const uint8_t* src = r.Take(vertexBytes);
+  for (Vertex& v : out.vertices) {
+    std::memcpy(&v, src, sizeof v);
+    CleanVertex(v);
+    src += sizeof v;
+  }
 
   if (r.Left() < indexBytes) return fail("cache file is truncated");
   out.indices.resize(indexCount);
@@ -310,8 +314,6 @@ bool DeserializeMesh(const uint8_t* data, uint64_t size, MeshData& out, std::str
   uint32_t maxIndex = 0;
   for (uint32_t i : out.indices) maxIndex = i > maxIndex ? i : maxIndex;
   if (maxIndex >= vertexCount) return fail("cache file has bad indices");
-
-  for (Vertex& v : out.vertices) CleanVertex(v);
 
   out.parts.resize(partCount);
   for (MeshData::Part& p : out.parts) {

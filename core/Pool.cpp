@@ -63,7 +63,7 @@ Pool& P(bool quick) {
   return pools[quick ? 1 : 0];
 }
 
-void RunInBackground(Task task, bool quick) {
+void RunInBackground(PoolTask task, bool quick) {
   Pool& pool = P(quick);
   {
     std::lock_guard<std::mutex> lock(pool.mutex);
@@ -81,7 +81,7 @@ void RunInBackground(Task task, bool quick) {
 void WorkerMain(Pool& pool) {
   LowerThreadPriority();
   for (;;) {
-    Task task;
+    PoolTask task;
     {
       std::unique_lock<std::mutex> lock(pool.mutex);
       pool.wake.wait(lock, [&] { return !pool.queue.empty(); });

@@ -10,12 +10,12 @@
 
 namespace dvk {
 
-using Task = std::function<void()>;
+using PoolTask = std::function<void()>;
 
 struct Pool {
   std::mutex mutex;
   std::condition_variable wake;
-  std::deque<Task> queue;  // first in, first out
+  std::deque<PoolTask> queue;  // first in, first out
   bool started = false;    // threads started (on the first task)
   int threads = 1;
 };
@@ -29,7 +29,7 @@ Pool& P(bool quick);
 // workers) and starts the pool's detached workers. Tasks of the main pool may
 // run two at a time and finish in any order: a task must not wait for
 // another task of the same pool. A task's exception is caught and dropped.
-void RunInBackground(Task task, bool quick);
+void RunInBackground(PoolTask task, bool quick);
 
 // Body of every worker thread; never returns.
 void WorkerMain(Pool& pool);

@@ -82,6 +82,9 @@ bool PushDefaults(CFFGLPlugin& obj) {
 
 FFMixed Instantiate(PluginHostState& state, const FFGLViewportStruct* viewport) {
   if (!viewport) return Fail();
+  // The query object comes first, as with a host that asks about the
+  // parameters before its first instance.
+  if (!QueryObject(state)) return Fail();
   std::unique_ptr<CFFGLPlugin> obj(CreateObject(state));
   if (!obj || !PushDefaults(*obj)) return Fail();
   if (obj->InitGL(viewport) != FF_SUCCESS) {

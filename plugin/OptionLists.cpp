@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "core/FontSet.h"
 #include "render/EnvironmentTables.h"
+#include "render/PostPlan.h"
 
 namespace dvk {
 
@@ -38,18 +40,6 @@ const char* const kModelExts[kNumModelExts] = {
 
 namespace {
 
-// Names owned by the core and renderer tables, held here until those tables
-// are linked in.
-const char* const kFontNamesLocal[] = {
-    "Be Vietnam Pro", "Montserrat Black", "Anton",         "Bungee",         "Exo 2 Black",
-    "Tektur",         "Unbounded",        "Black Ops One", "Chakra Petch",   "Kanit Italic",
-    "Sigmar One",     "Grenze Gotisch",   "Elegant Serif", "Bangers",        "Retro Script",
-    "Pacifico",       "Coiny",            "Sport Condensed", "Big Shoulders",
-};
-const char* const kGlintNamesLocal[] = {
-    "Classic Star", "Soft Cross", "Star 6", "Star 8", "Sparkle", "Anamorphic", "Spectral Star",
-};
-
 template <size_t N>
 void AppendAll(const char* const (&names)[N], std::vector<std::string>& out) {
   for (const char* name : names) out.emplace_back(name);
@@ -59,7 +49,7 @@ void AppendAll(const char* const (&names)[N], std::vector<std::string>& out) {
 
 bool AppendNamedList(const std::string& list, std::vector<std::string>& out) {
   if (list == "fonts") {
-    AppendAll(kFontNamesLocal, out);
+    for (const FontEntry& font : kFonts) out.emplace_back(font.name);
   } else if (list == "styles") {
     AppendAll(kStyleNames, out);
   } else if (list == "materials") {
@@ -71,7 +61,7 @@ bool AppendNamedList(const std::string& list, std::vector<std::string>& out) {
   } else if (list == "motions") {
     AppendAll(kMotionNames, out);
   } else if (list == "glints") {
-    AppendAll(kGlintNamesLocal, out);
+    AppendAll(kGlintStyles, out);
   } else if (list == "logoexts") {
     AppendAll(kLogoExts, out);
   } else if (list == "modelexts") {

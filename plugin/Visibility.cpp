@@ -9,10 +9,6 @@ namespace dvk {
 
 namespace {
 
-// Built-in fonts before "Font File" and "Computer Font" in the Font list.
-constexpr int32_t kFontFileChoice = 19;
-constexpr int32_t kComputerFontChoice = 20;
-
 // lroundf of a value kept inside the range where it is defined.
 int32_t RoundClamped(float value, float lo, float hi) {
   if (std::isnan(value)) value = 0;

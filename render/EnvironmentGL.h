@@ -31,7 +31,10 @@ uint32_t MakeEnvFromEntry(SharedGL& shared, const EnvEntry& entry);
 // The GL work behind SelectEnvironment on this record.
 EnvOps GlEnvOps(SharedGL& shared);
 
-// The frame's environment: texture for unit 0, its highest level and the index shown.
+// The frame's environment: texture for unit 0, its highest level and the index
+// shown. May draw (a new procedural environment, one HDR filter level): it
+// leaves framebuffer 0, texture unit 0 active and its own viewport behind, so
+// call it before setting up the frame's passes.
 EnvChoice SelectFrameEnvironment(SharedGL& shared, int envIndex);
 
 }  // namespace dvk

@@ -1,6 +1,6 @@
 #include "render/RenderClock.h"
 
-#include <chrono>
+#include "core/Clock.h"
 
 namespace dvk {
 
@@ -8,11 +8,7 @@ namespace {
 RenderClockFn gRenderClock = nullptr;
 }  // namespace
 
-double RenderNow() {
-  if (gRenderClock) return gRenderClock();
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
+double RenderNow() { return gRenderClock ? gRenderClock() : NowSeconds(); }
 
 void SetRenderClock(RenderClockFn clock) { gRenderClock = clock; }
 

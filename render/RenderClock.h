@@ -1,4 +1,4 @@
-// The renderer's time source (seconds on a monotonic clock). Tests put a fake
+// The renderer's time source: NowSeconds, unless a test put a fake
 // clock in its place to drive time-based behaviour such as the upload window.
 #pragma once
 

@@ -10,8 +10,23 @@ namespace dvk {
 
 Renderer::Renderer() = default;
 
-// GL objects are released by DeInitGL with the context current; here only heap memory.
-Renderer::~Renderer() { delete slot; }
+// GL objects are released by DeInitGL with the context current; here only heap
+// memory. A renderer destroyed while attached still leaves the record's lists,
+// so no other renderer of the context ever follows a dangling pointer.
+Renderer::~Renderer() {
+  if (shared) Unregister();
+  delete slot;
+}
+
+void Renderer::Unregister() {
+  SharedGL* s = shared;
+  for (auto it = s->byKey.begin(); it != s->byKey.end();)
+    it = it->second == this ? s->byKey.erase(it) : std::next(it);
+  s->renderers.erase(std::remove(s->renderers.begin(), s->renderers.end(), this),
+                     s->renderers.end());
+  s->batchQueue.erase(std::remove(s->batchQueue.begin(), s->batchQueue.end(), this),
+                      s->batchQueue.end());
+}
 
 bool Renderer::InitGL() {
   if (shared) return shared->ok;
@@ -50,11 +65,7 @@ void Renderer::DeInitGL() {
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
 
   SharedGL* s = shared;
-  for (auto it = s->byKey.begin(); it != s->byKey.end();)
-    it = it->second == this ? s->byKey.erase(it) : std::next(it);
-  s->renderers.erase(std::remove(s->renderers.begin(), s->renderers.end(), this),
-                     s->renderers.end());
-
+  Unregister();
   FreeBatch();
   ReleaseMeshes();
 

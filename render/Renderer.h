@@ -27,7 +27,8 @@ constexpr uint64_t kUploadWindowBytes = 24ull << 20;
 
 class Renderer {
  public:
-  // No GL work. The destructor frees heap memory only: DeInitGL must have run.
+  // No GL work. The destructor frees heap memory only: DeInitGL must have run
+  // (without it the renderer's GL objects stay allocated until the context goes).
   Renderer();
   ~Renderer();
   Renderer(const Renderer&) = delete;
@@ -64,6 +65,8 @@ class Renderer {
   // active), depth test off, depth writes on, culling, blending and scissor off,
   // no array, copy-write, pixel-pack or pixel-unpack buffer, alignments 4.
   void RestoreState(uint32_t framebuffer, const int32_t viewport[4]);
+  // Makes cacheTex at least width x height (frame rendering).
+  void EnsureCache(int32_t width, int32_t height);
 
   // --- Input read-back ---
   // Starts an asynchronous read of the host picture (or the rectangle u0, t0,
@@ -79,6 +82,9 @@ class Renderer {
   int32_t TrackInput(const HostInput& input);
 
   // --- Batching ---
+  // Runs the post effects of every queued renderer of the context at once.
+  void RunBatch(SharedGL& shared);
+  // Leaves the batch queue and frees the slot with its scene texture.
   void FreeBatch();
 
   SharedGL* shared = nullptr;
@@ -118,6 +124,8 @@ class Renderer {
   bool RenderImpl(const RenderParams& params, const HostInput& input, uint32_t framebuffer,
                   const int32_t viewport[4]);
   void DropMeshRef(GpuMesh* m);
+  // Removes this renderer from the record's renderer list, key table and batch queue.
+  void Unregister();
   void FreeReadbackObjects();
 };
 

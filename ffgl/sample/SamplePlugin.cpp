@@ -36,7 +36,10 @@ SamplePlugin::SamplePlugin() : CFFGLPlugin(false) {
 
 FFResult SamplePlugin::InitGL(const FFGLViewportStruct* viewport) {
   if (Resize(viewport) != FF_SUCCESS) return FF_FAIL;
-  LogMsg("sample InitGL %ux%u", viewport->width, viewport->height);
+  GLint major = 0, minor = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &major);
+  glGetIntegerv(GL_MINOR_VERSION, &minor);
+  LogMsg("sample InitGL %ux%u GL %d.%d", viewport->width, viewport->height, major, minor);
   return FF_SUCCESS;
 }
 

@@ -99,6 +99,7 @@ TEST(Pool, QuickPoolRunsWhileMainPoolIsBusy) {
 }
 
 TEST(Pool, WorkersRunAtNiceness10) {
+  const int callerNice = getpriority(PRIO_PROCESS, gettid());
   auto done = std::make_shared<Counter>();
   auto nice = std::make_shared<std::array<std::atomic<int>, 2>>();
   RunInBackground([=] {
@@ -112,7 +113,7 @@ TEST(Pool, WorkersRunAtNiceness10) {
   ASSERT_TRUE(done->WaitFor(2));
   EXPECT_EQ((*nice)[0].load(), 10);
   EXPECT_EQ((*nice)[1].load(), 10);
-  EXPECT_EQ(getpriority(PRIO_PROCESS, gettid()), 0);  // the caller keeps its priority
+  EXPECT_EQ(getpriority(PRIO_PROCESS, gettid()), callerNice);  // the caller keeps its own
 }
 
 }  // namespace

@@ -115,11 +115,12 @@ TEST(RunProcess, ChildHoldsOnlyStandardDescriptorsOnDevNull) {
   std::atomic<bool> cancel{false};
   int result = 0;
   std::thread runner([&] {
-    result = Sh("echo $$ > \"$1\"; exec /bin/sleep 10", 10, &cancel, {pidFile});
+    result = Sh("echo $$ > \"$1\"; exec /bin/sleep 60", 60, &cancel, {pidFile});
   });
   pid_t child = 0;
   std::map<int, std::string> fds;
-  for (int i = 0; i < 300 && fds.empty(); ++i) {
+  // Generous: on a loaded machine the exec can take seconds.
+  for (int i = 0; i < 3000 && fds.empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     child = pid_t(std::atol(Slurp(pidFile).c_str()));
     if (child > 0 && Slurp("/proc/" + std::to_string(child) + "/comm") == "sleep\n")

@@ -208,6 +208,10 @@ TEST_F(EnvGl, HdriFiltersOneLevelPerFrameOnTheGpu) {
   const Level l = ReadLevel(ch.texture, 2);
   EXPECT_NEAR(l.At(3, 3)[0], 3.0f, 0.03f);
   EXPECT_NEAR(l.At(3, 3)[2], 1.0f, 0.01f);
+  const uint32_t a = s->env.envTex[9], b = s->env.envTex[index];
+  renderer.DeInitGL();
+  EXPECT_FALSE(glIsTexture(a));
+  EXPECT_FALSE(glIsTexture(b));
 }
 
 TEST_F(EnvGl, WithoutHdriFolderEveryRowFailsOnceAndShowsItsFallback) {

@@ -70,6 +70,33 @@ class EnvSelect : public ::testing::Test {
   void TearDown() override { SetLogSink(nullptr); }
 };
 
+TEST(EnvTables, RowsFollowTheScheme) {
+  const int lights[kBuiltinEnvCount] = {8, 6, 5, 6, 6, 3, 3, 5, 7, 1, 7};
+  for (int i = 0; i < kBuiltinEnvCount; ++i) {
+    const EnvEntry& e = kEnvs[i];
+    EXPECT_EQ(e.numRects, lights[i]) << e.name;
+    for (int k = 0; k < kMaxEnvLights; ++k) {
+      const EnvLight& l = e.lights[k];
+      if (k >= e.numRects) {
+        EXPECT_EQ(l.halfWidth + l.halfHeight + l.color[0] + l.color[1] + l.color[2], 0.0f) << e.name << " " << k;
+        continue;
+      }
+      EXPECT_GT(l.halfWidth, 0.0f) << e.name << " " << k;
+      EXPECT_GT(l.halfHeight, 0.0f) << e.name << " " << k;
+      EXPECT_TRUE(l.softness >= 0 && l.softness <= 1 && l.gradient >= 0 && l.gradient <= 1) << e.name;
+      EXPECT_TRUE(l.shape == 0.0f || l.shape == 1.0f) << e.name;
+    }
+  }
+  for (const HdriEntry& h : kHdris) {
+    EXPECT_GE(h.fallbackEnv, 0) << h.name;
+    EXPECT_LT(h.fallbackEnv, kBuiltinEnvCount) << h.name;
+  }
+  EXPECT_STREQ(EnvName(0), "Studio Strips");
+  EXPECT_STREQ(EnvName(11), "HDRI Studio");
+  EXPECT_STREQ(EnvName(20), "HDRI Night");
+  EXPECT_EQ(EnvName(21), nullptr);
+}
+
 TEST(HdriLevelCount, ByWidth) {
   const struct {
     int width, levels;

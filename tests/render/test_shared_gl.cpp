@@ -90,6 +90,29 @@ TEST_F(GlTest, DeInitTwiceAndKeepsFramebufferBindings) {
   EXPECT_TRUE(gShared.empty());
 }
 
+TEST_F(GlTest, RendererDestroyedWhileAttachedLeavesTheLists) {
+  Renderer keep;
+  ASSERT_TRUE(keep.InitGL());
+  {
+    Renderer gone;
+    ASSERT_TRUE(gone.InitGL());
+    keep.shared->byKey[5] = &gone;
+    keep.shared->batchQueue.push_back(&gone);
+  }
+  ASSERT_EQ(keep.shared->renderers.size(), 1u);
+  EXPECT_EQ(keep.shared->renderers[0], &keep);
+  EXPECT_TRUE(keep.shared->byKey.empty());
+  EXPECT_TRUE(keep.shared->batchQueue.empty());
+  keep.DeInitGL();
+  // The lost renderer's reference keeps the record; release it for the next tests.
+  ASSERT_EQ(gShared.size(), 1u);
+  Renderer cleanup;
+  ASSERT_TRUE(cleanup.InitGL());
+  cleanup.shared->refs = 1;
+  cleanup.DeInitGL();
+  EXPECT_TRUE(gShared.empty());
+}
+
 TEST_F(GlTest, TwoContextsGetTwoRecords) {
   EglContext other;
   std::string err;

@@ -2,6 +2,7 @@
 // same bytes plus a copy of them.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -65,5 +66,37 @@ void BM_HashAndCopy(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
 }
 BENCHMARK(BM_HashAndCopy)->Unit(benchmark::kMillisecond);
+
+// Both, alternately in every iteration, so that load on the machine weighs
+// on them alike; "ratio" is reading time over the floor's.
+void BM_ReadOverFloor(benchmark::State& state) {
+  const std::vector<uint8_t>& file = CacheFile();
+  double readSeconds = 0, floorSeconds = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    {
+      dvk::MeshData mesh;
+      std::string error;
+      dvk::DeserializeMesh(file.data(), file.size(), mesh, error);
+      benchmark::DoNotOptimize(mesh.hash);
+    }
+    auto t1 = std::chrono::steady_clock::now();
+    {
+      const uint64_t h = dvk::Hash64(file.data() + 64, file.size() - 64, dvk::kHashSeed);
+      std::vector<uint8_t> copy(file.size());
+      std::memcpy(copy.data(), file.data(), file.size());
+      benchmark::DoNotOptimize(h);
+      benchmark::DoNotOptimize(copy.data());
+    }
+    auto t2 = std::chrono::steady_clock::now();
+    readSeconds += std::chrono::duration<double>(t1 - t0).count();
+    floorSeconds += std::chrono::duration<double>(t2 - t1).count();
+  }
+  const double n = double(state.iterations());
+  state.counters["read_ms"] = 1000 * readSeconds / n;
+  state.counters["floor_ms"] = 1000 * floorSeconds / n;
+  state.counters["ratio"] = readSeconds / floorSeconds;
+}
+BENCHMARK(BM_ReadOverFloor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -1,0 +1,28 @@
+// Mending of the front cap's triangulation before it is written: cracks
+// where one band used a ring point that its neighbour skipped, and the
+// choice between the two rail entries of a sharp convex corner.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "shape/ExtrudeRails.h"
+
+namespace dvk {
+
+// Both directions of every edge of the outline paths, as rail-index keys
+// (a << 32 | b), sorted ascending. Every point must be in rail.pointMap.
+std::vector<uint64_t> OutlineEdgeKeys(const Paths64& outline, const Rail& rail);
+
+// Splits face triangles along crack edges (an edge with no reverse edge that
+// is not on the outline) at the crack vertex nearest the edge's start that
+// lies strictly inside it, exactly collinear, one point per edge and pass.
+// At most maxPasses passes; returns the number of triangles split in all.
+size_t RepairCracks(const Rail& rail, const std::vector<uint64_t>& outlineKeys,
+                    std::vector<uint32_t>& faceTris, int maxPasses = 8);
+
+// At each sharp convex corner, triangles whose centroid lies behind the
+// corner along the outline take the twin entry (the incoming edge's normal).
+void LinkCorners(const Rail& rail, std::vector<uint32_t>& faceTris);
+
+}  // namespace dvk

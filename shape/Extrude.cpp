@@ -1,0 +1,201 @@
+#include "shape/Extrude.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "shape/CapRepair.h"
+#include "shape/ClipperOffset.h"
+#include "shape/ClipperSimplify.h"
+#include "shape/ExtrudeBands.h"
+#include "shape/ExtrudeLevels.h"
+#include "shape/ExtrudeOutput.h"
+
+namespace dvk {
+namespace {
+
+// Integer coordinates stay within +-2^24 so shared points and edges compare
+// exactly and every coordinate fits a float's mantissa.
+constexpr double kIntRange = 16777216.0;
+constexpr int kCrackPasses = 8;
+
+double LargestCoordinate(const std::vector<Poly>& polys) {
+  double m = 1e-9;
+  auto visit = [&](const Ring& ring) {
+    for (const V2& p : ring) m = std::max(m, std::max(std::fabs(p.x), std::fabs(p.y)));
+  };
+  for (const Poly& poly : polys) {
+    visit(poly.outer);
+    for (const Ring& hole : poly.holes) visit(hole);
+  }
+  return m;
+}
+
+void AddOutlinePath(const Ring& ring, double s, Paths64& paths) {
+  if (ring.size() < 3) return;
+  Path64 path;
+  path.reserve(ring.size());
+  for (const V2& p : ring) {
+    const Point64 q{std::llround(p.x * s), std::llround(p.y * s)};
+    if (path.empty() || path.back() != q) path.push_back(q);
+  }
+  CleanRing64(path);
+  if (path.size() >= 3 && SignedArea64(path) != 0.0) paths.push_back(std::move(path));
+}
+
+Ring ToShapeUnits(const Path64& path, double invScale) {
+  Ring ring(path.size());
+  for (size_t i = 0; i < path.size(); ++i) {
+    ring[i] = {double(path[i].x) * invScale, double(path[i].y) * invScale};
+  }
+  return ring;
+}
+
+double SignedAreaOf(const Ring& ring) {
+  double sum = 0.0;
+  for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+    sum += ring[j].x * ring[i].y - ring[i].x * ring[j].y;
+  }
+  return 0.5 * sum;
+}
+
+std::vector<Poly> WallPolys(const Paths64& outline, const std::vector<std::vector<int32_t>>& groups,
+                            double invScale) {
+  std::vector<Poly> polys;
+  polys.reserve(groups.size());
+  for (const std::vector<int32_t>& group : groups) {
+    Poly poly;
+    poly.outer = ToShapeUnits(outline[size_t(group[0])], invScale);
+    if (!(SignedAreaOf(poly.outer) > 0.0)) std::reverse(poly.outer.begin(), poly.outer.end());
+    for (size_t k = 1; k < group.size(); ++k) {
+      poly.holes.push_back(ToShapeUnits(outline[size_t(group[k])], invScale));
+      if (SignedAreaOf(poly.holes.back()) > 0.0) {
+        std::reverse(poly.holes.back().begin(), poly.holes.back().end());
+      }
+    }
+    polys.push_back(std::move(poly));
+  }
+  return polys;
+}
+
+double Perimeter(const Path64& ring) {
+  double sum = 0.0;
+  for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+    sum += std::hypot(double(ring[i].x - ring[j].x), double(ring[i].y - ring[j].y));
+  }
+  return sum;
+}
+
+// The rings of one level: the simplified outline shrunk by d, without
+// slivers thinner than a tenth of a texel.
+Paths64 LevelRings(const Paths64& simplified, double d, double texel, double s) {
+  const double arcTolerance = std::max(std::max(0.004 * d, 0.2 * texel) * s, 1.0);
+  ClipperOffset offset(2.0, arcTolerance);
+  offset.AddPaths(simplified, JoinType::Round, EndType::Polygon);
+  Paths64 rings, kept;
+  if (!offset.Execute(-d * s, rings)) return kept;
+  for (Path64& ring : rings) {
+    CleanRing64(ring);
+    if (ring.size() < 3) continue;
+    if (2.0 * std::fabs(SignedArea64(ring)) > Perimeter(ring) * 0.1 * texel * s) {
+      kept.push_back(std::move(ring));
+    }
+  }
+  return kept;
+}
+
+// A ring that simplification reduced to nothing would not be offset, so
+// the level rings would run across it: a sliver hole would be covered by
+// both its own fill and the band around it. Such rings go from both sets.
+void DropLostRings(Paths64& outline, Paths64& simplified) {
+  size_t kept = 0;
+  for (size_t i = 0; i < outline.size(); ++i) {
+    const double area = SignedArea64(simplified[i]);
+    const bool lost = simplified[i].size() < 3 || area == 0.0 ||
+                      (area > 0.0) != (SignedArea64(outline[i]) > 0.0);
+    if (lost) continue;
+    if (kept != i) {
+      outline[kept] = std::move(outline[i]);
+      simplified[kept] = std::move(simplified[i]);
+    }
+    ++kept;
+  }
+  outline.resize(kept);
+  simplified.resize(kept);
+}
+
+std::vector<const Path64*> Refs(const Paths64& a, const Paths64* b = nullptr) {
+  std::vector<const Path64*> refs;
+  refs.reserve(a.size() + (b ? b->size() : 0));
+  for (const Path64& p : a) refs.push_back(&p);
+  if (b) {
+    for (const Path64& p : *b) refs.push_back(&p);
+  }
+  return refs;
+}
+
+}  // namespace
+
+int32_t ExtrudeBeveled(const std::vector<Poly>& polys, float depth, float uvOffsetX,
+                       float uvOffsetY, float uvScaleX, float uvScaleY, float wallInset,
+                       double bevel, double texel, uint64_t maxVertices, MeshData& out) {
+  out.uvTransform[0] = uvOffsetX;
+  out.uvTransform[1] = uvOffsetY;
+  out.uvTransform[2] = uvScaleX;
+  out.uvTransform[3] = uvScaleY;
+
+  // A power of two, so that every integer point converts to float exactly
+  // and distinct or non-collinear points stay so in the written vertices.
+  int exponent = 0;
+  std::frexp(kIntRange / LargestCoordinate(polys), &exponent);
+  const double s = std::ldexp(1.0, exponent - 1);
+  const double invScale = 1.0 / s;
+  Paths64 outline;
+  for (const Poly& poly : polys) {
+    AddOutlinePath(poly.outer, s, outline);
+    for (const Ring& hole : poly.holes) AddOutlinePath(hole, s, outline);
+  }
+  uint64_t pointCount = 0;
+  for (const Path64& path : outline) pointCount += path.size();
+  const std::vector<double> levels = ExtrudeLevels(bevel, texel, maxVertices, pointCount);
+  Paths64 simplified;
+  if (!levels.empty()) {
+    simplified = SimplifyPaths(outline, std::max(0.75 * texel * s, 1.0), true);
+    DropLostRings(outline, simplified);
+  }
+
+  Rail rail;
+  rail.pointMap.reserve(size_t(8 * pointCount));
+  std::vector<int32_t> depths;
+  std::vector<std::vector<int32_t>> groups;
+  NestEvenOdd(outline, depths, groups);
+  RegisterRails(outline, depths, 0.0, invScale, rail);
+  const std::vector<Poly> walls = WallPolys(outline, groups, invScale);
+
+  std::vector<uint32_t> faceTris;
+  Earcut earcut;
+  Paths64 previous = outline;
+  int32_t built = 0;
+  for (double d : levels) {
+    Paths64 kept = LevelRings(simplified, d, texel, s);
+    NestEvenOdd(kept, depths, groups);
+    RegisterRails(kept, depths, d * s, invScale, rail);
+    TriangulateBand(Refs(previous, &kept), rail, earcut, faceTris);
+    previous.swap(kept);
+    ++built;
+    if (previous.empty()) break;
+  }
+  if (!previous.empty()) TriangulateBand(Refs(previous), rail, earcut, faceTris);
+
+  RepairCracks(rail, OutlineEdgeKeys(outline, rail), faceTris, kCrackPasses);
+  LinkCorners(rail, faceTris);
+
+  // NaN depth counts as none.
+  const float zBack = -(depth > 1e-4f ? depth : 1e-4f);
+  const UvMap uv{uvOffsetX, uvOffsetY, uvScaleX, uvScaleY};
+  WriteCaps(rail, invScale, zBack, uv, faceTris, out);
+  WriteWalls(walls, zBack, wallInset, uv, out);
+  out.bevelSteps = built;
+  return built;
+}
+
+}  // namespace dvk

@@ -1,0 +1,25 @@
+// Stepped extrusion: flat outline polygons to a closed mesh whose caps carry
+// inset rings, so the renderer can raise any bevel from the cap vertices'
+// inset distance and outward direction without a rebuild.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "core/MeshData.h"
+
+namespace dvk {
+
+// Appends to out a front cap (z 0), a back cap (z -max(depth, 1e-4)) and side
+// walls of polys (outer rings with holes, shape units), and returns the
+// number of inset levels built, also stored in out.bevelSteps. Cap vertices
+// carry tan = (inset distance, outward direction x, y, 1); the deepest inset
+// is bevel. texel is the resolution unit that spaces the levels; maxVertices
+// bounds their count. out.uvTransform is set to the uv arguments; no other
+// field besides vertices, indices and bevelSteps is touched. Rings of fewer
+// than 3 points or zero area are dropped; with nothing left the mesh gets no
+// vertices and no indices.
+int32_t ExtrudeBeveled(const std::vector<Poly>& polys, float depth, float uvOffsetX,
+                       float uvOffsetY, float uvScaleX, float uvScaleY, float wallInset,
+                       double bevel, double texel, uint64_t maxVertices, MeshData& out);
+
+}  // namespace dvk

@@ -1,0 +1,210 @@
+#include "shape/Sdf.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Hash.h"
+#include "shape/Coverage.h"
+#include "shape/SdfTransform.h"
+
+namespace dvk {
+namespace {
+
+// One outline edge in shape units; zero-length edges included.
+struct Seg {
+  double x0, y0, x1, y1;
+};
+
+constexpr double kMaxBuckets = 4000000.0;
+
+// Stroke half width in texels from the positive transform distances: the
+// 80th percentile over 0.8, at least 1.5; 2 with fewer than 16 samples.
+float StrokeTexels(const std::vector<float>& dist) {
+  std::vector<float> inside;
+  for (float d : dist)
+    if (d > 0.0f) inside.push_back(d);
+  if (inside.size() < 16) return 2.0f;
+  const size_t k = size_t(std::floor(0.8 * double(inside.size())));
+  std::nth_element(inside.begin(), inside.begin() + std::ptrdiff_t(k), inside.end());
+  return std::max(inside[k] / 0.8f, 1.5f);
+}
+
+// Outline edges listed per bucket of a coarse grid over the box.
+class SegmentGrid {
+ public:
+  SegmentGrid(std::vector<Seg> segs, double minX, double minY, double dx, double dy, double bucket)
+      : segs_(std::move(segs)), minX_(minX), minY_(minY), bucket_(bucket) {
+    double cols = std::max(std::ceil(dx / bucket_), 0.0) + 1;
+    double rows = std::max(std::ceil(dy / bucket_), 0.0) + 1;
+    if (cols * rows > kMaxBuckets) {
+      // Enlarge the buckets; a very long, thin box may need more than the
+      // square estimate.
+      bucket_ = std::max(bucket_, std::sqrt(dx * dy / kMaxBuckets) + 1e-9);
+      for (;;) {
+        cols = std::ceil(dx / bucket_) + 1;
+        rows = std::ceil(dy / bucket_) + 1;
+        if (cols * rows <= kMaxBuckets) break;
+        bucket_ *= 1.5;
+      }
+    }
+    cols_ = int32_t(cols);
+    rows_ = int32_t(rows);
+    std::vector<size_t> count(size_t(cols_) * size_t(rows_) + 1, 0);
+    ForEachBucket([&](size_t b, uint32_t) { ++count[b + 1]; });
+    for (size_t b = 1; b < count.size(); ++b) count[b] += count[b - 1];
+    start_ = count;
+    list_.resize(count.back());
+    ForEachBucket([&](size_t b, uint32_t s) { list_[count[b]++] = s; });
+  }
+
+  double Bucket() const { return bucket_; }
+  int32_t Col(double x) const { return Index((x - minX_) / bucket_, cols_); }
+  int32_t Row(double y) const { return Index((y - minY_) / bucket_, rows_); }
+
+  // Smallest squared distance from (x, y) to the segments of the buckets
+  // within K of its own, never above limitSq. A bucket farther from the point
+  // than the best distance so far is skipped: the nearest point of any closer
+  // segment lies in a bucket of that segment's list, and that bucket is nearer.
+  double NearestSq(double x, double y, int32_t K, double limitSq) const {
+    const double u = (x - minX_) / bucket_, v = (y - minY_) / bucket_;
+    const int32_t c = Index(u, cols_), r = Index(v, rows_);
+    const int32_t c0 = std::max(c - K, 0), c1 = std::min(c + K, cols_ - 1);
+    const int32_t r0 = std::max(r - K, 0), r1 = std::min(r + K, rows_ - 1);
+    double best = Scan(size_t(r) * size_t(cols_) + size_t(c), x, y, limitSq);
+    for (int32_t row = r0; row <= r1; ++row) {
+      const double gy = Gap(v, row, rows_);
+      for (int32_t col = c0; col <= c1; ++col) {
+        if (row == r && col == c) continue;
+        const double gx = Gap(u, col, cols_);
+        if ((gx * gx + gy * gy) * bucket_ * bucket_ >= best) continue;
+        best = Scan(size_t(row) * size_t(cols_) + size_t(col), x, y, best);
+      }
+    }
+    return best;
+  }
+
+ private:
+  // Truncated bucket coordinate clamped to 0..count - 1; NaN gives 0.
+  static int32_t Index(double v, int32_t count) {
+    if (!(v >= 1.0)) return 0;
+    if (v >= double(count - 1)) return count - 1;
+    return int32_t(v);
+  }
+
+  // Gap in bucket units from coordinate t to the span of bucket i, whose
+  // first and last spans reach out to infinity, less a little for rounding.
+  static double Gap(double t, int32_t i, int32_t count) {
+    double gap = 0.0;
+    if (i > 0 && t < i) gap = i - t;
+    if (i < count - 1 && t > i + 1) gap = t - (i + 1);
+    return std::max(gap - 1e-6, 0.0);
+  }
+
+  double Scan(size_t b, double x, double y, double best) const {
+    for (size_t k = start_[b]; k < start_[b + 1]; ++k) best = std::min(best, DistSq(segs_[list_[k]], x, y));
+    return best;
+  }
+
+  static double DistSq(const Seg& s, double x, double y) {
+    const double dx = s.x1 - s.x0, dy = s.y1 - s.y0;
+    const double len2 = dx * dx + dy * dy;
+    double t = 0.0;
+    if (len2 > 0.0) t = std::clamp(((x - s.x0) * dx + (y - s.y0) * dy) / len2, 0.0, 1.0);
+    const double ex = s.x0 + t * dx - x, ey = s.y0 + t * dy - y;
+    return ex * ex + ey * ey;
+  }
+
+  template <typename Fn>
+  void ForEachBucket(Fn fn) const {
+    for (size_t i = 0; i < segs_.size(); ++i) {
+      const Seg& s = segs_[i];
+      const int32_t c0 = Col(std::min(s.x0, s.x1)), c1 = Col(std::max(s.x0, s.x1));
+      const int32_t r0 = Row(std::min(s.y0, s.y1)), r1 = Row(std::max(s.y0, s.y1));
+      for (int32_t r = r0; r <= r1; ++r)
+        for (int32_t c = c0; c <= c1; ++c) fn(size_t(r) * size_t(cols_) + size_t(c), uint32_t(i));
+    }
+  }
+
+  std::vector<Seg> segs_;
+  double minX_, minY_, bucket_;
+  int32_t cols_ = 1, rows_ = 1;
+  std::vector<size_t> start_;
+  std::vector<uint32_t> list_;
+};
+
+std::vector<Seg> CollectSegments(const std::vector<Poly>& polys) {
+  std::vector<Seg> segs;
+  auto addRing = [&](const Ring& ring) {
+    for (size_t i = 0; i < ring.size(); ++i) {
+      const V2& p = ring[i];
+      const V2& q = ring[(i + 1) % ring.size()];
+      segs.push_back({p.x, p.y, q.x, q.y});
+    }
+  };
+  for (const Poly& poly : polys) {
+    addRing(poly.outer);
+    for (const Ring& hole : poly.holes) addRing(hole);
+  }
+  return segs;
+}
+
+}  // namespace
+
+void BuildSdfFromPolys(const std::vector<Poly>& polys, double minX, double minY, double maxX,
+                       double maxY, int32_t N, float bevelWidth, MeshData& out) {
+  out.hasSdf = false;
+  out.sdf.clear();
+  out.sdfWidth = 0;
+  out.sdfHeight = 0;
+  const double dx = maxX - minX, dy = maxY - minY;
+  if (!(dx > 0.0 && dy > 0.0) || !std::isfinite(dx) || !std::isfinite(dy) || !std::isfinite(minX) ||
+      !std::isfinite(minY))
+    return;
+  N = std::max(N, int32_t(8));
+
+  const double cell = std::max(dx, dy) / N;
+  const int32_t W = int32_t(std::clamp(std::ceil(dx / cell), 8.0, double(N)));
+  const int32_t H = int32_t(std::clamp(std::ceil(dy / cell), 8.0, double(N)));
+  const double cellX = dx / W, cellY = dy / H;
+  const double t = (cellX + cellY) / 2;
+
+  std::vector<uint8_t> coverage;
+  RasterizePolys(polys, minX, minY, cellX, cellY, W, H, coverage);
+  const std::vector<float> dist = SignedDistance(coverage.data(), W, H, 128);
+
+  const float stroke = float(t) * StrokeTexels(dist);
+  const bool fixedRange = bevelWidth > 0.0f && std::isfinite(bevelWidth);
+  const double r = fixedRange ? double(bevelWidth) : std::max(1.1 * double(stroke), 4.0 * t);
+
+  out.sdfWidth = W;
+  out.sdfHeight = H;
+  out.sdfRect[0] = float(minX);
+  out.sdfRect[1] = float(minY);
+  out.sdfRect[2] = float(maxX);
+  out.sdfRect[3] = float(maxY);
+  out.sdfRange = float(r);
+  out.strokeHalfWidth = stroke;
+
+  const SegmentGrid grid(CollectSegments(polys), minX, minY, dx, dy, std::max(2.0 * t, r));
+  const int32_t K = int32_t(std::ceil(r / grid.Bucket()));
+  const double threshold = r / t + 2.0;
+  const double rSq = r * r;
+
+  out.sdf.resize(size_t(W) * size_t(H));
+  for (int32_t i = 0; i < H; ++i) {
+    const double y = minY + (H - 1 - i + 0.5) * cellY;
+    for (int32_t j = 0; j < W; ++j) {
+      const size_t at = size_t(i) * size_t(W) + size_t(j);
+      double magnitude = r;
+      if (std::fabs(double(dist[at])) < threshold) {
+        const double x = minX + (j + 0.5) * cellX;
+        magnitude = std::min(r, std::sqrt(grid.NearestSq(x, y, K, rSq)));
+      }
+      const double value = coverage[at] >= 128 ? magnitude : -magnitude;
+      out.sdf[size_t(H - 1 - i) * size_t(W) + size_t(j)] = FloatToHalf(float(value));
+    }
+  }
+  out.hasSdf = true;
+}
+
+}  // namespace dvk

@@ -1,0 +1,23 @@
+// The signed distance field every shape carries: half-float distances of its
+// outline over a box of the shape's plane, stored in MeshData.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "core/MeshData.h"
+
+namespace dvk {
+
+// Builds the field of polys over the box (minX, minY)..(maxX, maxY) with N
+// texels on the longer side (at least 8 on either side; texels need not be
+// square) and sets sdfWidth, sdfHeight, sdfRect, sdfRange, strokeHalfWidth,
+// sdf and hasSdf of out. Distances are in shape units, positive inside,
+// exact point-to-segment distances near the outline, clamped to +-range;
+// row 0 of out.sdf is the lowest y. bevelWidth above 0 is the range;
+// otherwise the range is derived from the estimated stroke half width and is
+// at least 4 mean texels. A box that is empty or not finite leaves out
+// without a field (hasSdf false, sdf empty). N below 8 counts as 8.
+void BuildSdfFromPolys(const std::vector<Poly>& polys, double minX, double minY, double maxX,
+                       double maxY, int32_t N, float bevelWidth, MeshData& out);
+
+}  // namespace dvk

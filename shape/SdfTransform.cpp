@@ -1,0 +1,103 @@
+#include "shape/SdfTransform.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dvk {
+
+void Edt1D(const float* f, int32_t n, float* d, int32_t* v, float* z) {
+  if (n <= 0) return;
+  auto meet = [&](int32_t q, int32_t p) {
+    const float fq = f[q] + float(q) * float(q);
+    const float fp = f[p] + float(p) * float(p);
+    return (fq - fp) / float(2 * q - 2 * p);
+  };
+  int32_t k = 0;
+  v[0] = 0;
+  z[0] = -kEdtInfinity;
+  z[1] = kEdtInfinity;
+  for (int32_t q = 1; q < n; ++q) {
+    float s = meet(q, v[k]);
+    // k > 0 keeps the envelope's first parabola even for inputs beyond the
+    // infinity stand-in, whose intersections may fall below -infinity.
+    while (k > 0 && z[k] >= s) {
+      --k;
+      s = meet(q, v[k]);
+    }
+    ++k;
+    v[k] = q;
+    z[k] = s;
+    z[k + 1] = kEdtInfinity;
+  }
+  k = 0;
+  for (int32_t q = 0; q < n; ++q) {
+    while (z[k + 1] < float(q)) ++k;
+    const float dq = float(q - v[k]);
+    d[q] = dq * dq + f[v[k]];
+  }
+}
+
+void Edt2D(std::vector<float>& grid, int32_t W, int32_t H) {
+  if (W <= 0 || H <= 0 || grid.size() < size_t(W) * size_t(H)) return;
+  const size_t w = size_t(W), h = size_t(H);
+  const size_t n = std::max(w, h);
+  std::vector<float> d(n), z(n + 1);
+  std::vector<int32_t> v(n);
+
+  // Columns in blocks of adjacent ones: each row segment read is one cache
+  // line instead of one cache miss per texel.
+  constexpr size_t kBlock = 16;
+  std::vector<float> columns(kBlock * h);
+  for (size_t x0 = 0; x0 < w; x0 += kBlock) {
+    const size_t count = std::min(kBlock, w - x0);
+    for (size_t y = 0; y < h; ++y)
+      for (size_t c = 0; c < count; ++c) columns[c * h + y] = grid[y * w + x0 + c];
+    for (size_t c = 0; c < count; ++c) {
+      Edt1D(&columns[c * h], H, d.data(), v.data(), z.data());
+      std::copy(d.begin(), d.begin() + std::ptrdiff_t(h), columns.begin() + std::ptrdiff_t(c * h));
+    }
+    for (size_t y = 0; y < h; ++y)
+      for (size_t c = 0; c < count; ++c) grid[y * w + x0 + c] = columns[c * h + y];
+  }
+
+  std::vector<float> f(n);
+  for (size_t y = 0; y < h; ++y) {
+    float* row = grid.data() + y * w;
+    std::copy(row, row + W, f.begin());
+    Edt1D(f.data(), W, row, v.data(), z.data());
+  }
+}
+
+std::vector<float> SignedDistance(const uint8_t* raster, int32_t W, int32_t H, int32_t level) {
+  std::vector<float> out;
+  if (raster == nullptr || W <= 0 || H <= 0) return out;
+  const size_t count = size_t(W) * size_t(H);
+  // inside: distance to the nearest inside texel; outside: to the nearest outside one.
+  std::vector<float> inside(count), outside(count);
+  for (size_t i = 0; i < count; ++i) {
+    const bool in = raster[i] >= level;
+    inside[i] = in ? 0.0f : kEdtInfinity;
+    outside[i] = in ? kEdtInfinity : 0.0f;
+  }
+  Edt2D(inside, W, H);
+  Edt2D(outside, W, H);
+
+  out.resize(count);
+  const float levelCoverage = float(level) / 255.0f;
+  for (size_t i = 0; i < count; ++i) {
+    const float din = std::sqrt(std::min(inside[i], 1e12f));
+    const float dout = std::sqrt(std::min(outside[i], 1e12f));
+    const bool in = raster[i] >= level;
+    const float l = in ? dout - 0.5f : -(din - 0.5f);
+    const float used = in ? dout : din;
+    if (used <= 1.5f) {
+      const float c = std::clamp(2.0f * (float(raster[i]) / 255.0f - levelCoverage), -1.0f, 1.0f);
+      out[i] = 0.5f * l + 0.25f * c;
+    } else {
+      out[i] = l;
+    }
+  }
+  return out;
+}
+
+}  // namespace dvk

@@ -1,0 +1,32 @@
+// Steps the two shape builders share.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "core/MeshData.h"
+
+namespace dvk {
+
+// The extrusion's vertex budget.
+constexpr uint64_t kShapeMaxVertices = 250000;
+
+struct Box2 {
+  double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
+};
+
+// Bounding box of the outer rings' points; all zero when there are none.
+Box2 OuterBounds(const std::vector<Poly>& polys);
+
+// Distance-field resolution of the longer side for a box of these sides.
+int32_t SdfResolution(double w, double h);
+
+// Mean distance-field cell size of out, from its rectangle and grid.
+double SdfTexel(const MeshData& out);
+
+// Bounds and hash; false with "no triangles" when the mesh has no index.
+bool FinishShape(MeshData& out);
+
+// Resets out to a default record carrying only reason.
+bool FailShape(MeshData& out, const char* reason);
+
+}  // namespace dvk

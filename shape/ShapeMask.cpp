@@ -1,0 +1,98 @@
+#include <cmath>
+
+#include "shape/Contours.h"
+#include "shape/Extrude.h"
+#include "shape/Rings.h"
+#include "shape/Sdf.h"
+#include "shape/ShapeBuilder.h"
+#include "shape/ShapeCommon.h"
+#include "shape/ShapeMaskPrep.h"
+
+namespace dvk {
+namespace {
+
+constexpr int32_t kMaxMaskSide = 8192;
+
+struct Crop {
+  double left = 0.0, top = 0.0, right = 1.0, bottom = 1.0;
+};
+
+Crop ValidCrop(const float* crop) {
+  if (!crop) return {};
+  const double l = crop[0], t = crop[1], r = crop[2], b = crop[3];
+  if (0.0 <= l && l < r && r <= 1.0 && 0.0 <= t && t < b && b <= 1.0) return {l, t, r, b};
+  return {};
+}
+
+size_t CountPoints(const std::vector<Poly>& polys) {
+  size_t n = 0;
+  for (const Poly& poly : polys) {
+    n += poly.outer.size();
+    for (const Ring& hole : poly.holes) n += hole.size();
+  }
+  return n;
+}
+
+// Coarsens the simplification in powers of two until the outline fits the budget.
+void FitPointBudget(std::vector<Poly>& polys, int32_t maxPoints, double px) {
+  const uint64_t budget = uint64_t(int64_t(maxPoints));
+  double tolerance = 0.25 * px;
+  while (uint64_t(CountPoints(polys)) > budget && tolerance < 50.0 * px) {
+    tolerance *= 2.0;
+    for (Poly& poly : polys) {
+      SimplifyRing(poly.outer, tolerance);
+      for (Ring& hole : poly.holes) SimplifyRing(hole, tolerance);
+    }
+  }
+}
+
+}  // namespace
+
+bool BuildShapeFromMask(const uint8_t* mask, int32_t width, int32_t height, float aspect,
+                        const ShapeOptions& options, MeshData& out, const float* crop) {
+  out = MeshData();
+  if (!(aspect > 0.01f && aspect < 100.0f) || width < 2 || width > kMaxMaskSide || height < 2 ||
+      height > kMaxMaskSide || !mask) {
+    return FailShape(out, "bad mask");
+  }
+  const Crop c = ValidCrop(crop);
+  const double a = aspect;
+  const double px = ((c.bottom - c.top) / height + (c.right - c.left) * a / width) / 2.0;
+  const int32_t level = MaskLevelByte(options.threshold);
+  const float s = std::isnan(options.smoothing) ? 0.0f : std::min(options.smoothing, 1.0f);
+
+  // Hard pixel steps would trace as staircases; soften them first.
+  std::vector<uint8_t> blurred;
+  const uint8_t* traced = mask;
+  if (s > 0.0f && IsHardEdged(mask, width, height, level)) {
+    BlurMask(mask, width, height, s, blurred);
+    traced = blurred.data();
+  }
+  std::vector<Ring> rings = MarchingSquares(traced, width, height, level);
+
+  const double sx = (c.right - c.left) / width, sy = (c.bottom - c.top) / height;
+  const int32_t passes = s > 0.0f ? int32_t(std::round(8.0 * double(s))) : 0;
+  for (Ring& ring : rings) {
+    for (V2& p : ring) p = {(c.left + p.x * sx) * a - a / 2.0, 0.5 - (c.top + p.y * sy)};
+    SmoothRingKeepCorners(ring, passes, 0.6 * px);
+    SimplifyRing(ring, 0.25 * px);
+  }
+  std::vector<Poly> polys = NestRings(std::move(rings), double(options.minAreaPx) * px * px);
+  if (polys.empty()) return FailShape(out, "empty shape");
+  FitPointBudget(polys, options.maxPoints, px);
+
+  out.depth = options.depth;
+  out.aspect = aspect;
+  Box2 box = OuterBounds(polys);
+  const double grow =
+      0.03 * std::max(box.maxX - box.minX, box.maxY - box.minY) + 4.0 * px;
+  box = {box.minX - grow, box.minY - grow, box.maxX + grow, box.maxY + grow};
+  BuildSdfFromPolys(polys, box.minX, box.minY, box.maxX, box.maxY,
+                    SdfResolution(box.maxX - box.minX, box.maxY - box.minY), options.bevelWidth,
+                    out);
+  ExtrudeBeveled(polys, options.depth, float(-a / 2.0), -0.5f, float(1.0 / a), 1.0f,
+                 float(1.6 * px), double(out.sdfRange), SdfTexel(out), kShapeMaxVertices, out);
+  return FinishShape(out);
+}
+
+}  // namespace dvk

@@ -1,0 +1,113 @@
+#include "shape/ShapeMaskPrep.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dvk {
+namespace {
+
+constexpr double kCornerCos = 0.64278760968654;  // cos 50 deg
+constexpr float kSoftLow = 13.0f;
+constexpr float kSoftHigh = 242.0f;
+
+}  // namespace
+
+int32_t MaskLevelByte(float threshold) {
+  const double v = std::round(double(threshold) * 255.0);
+  if (!(v >= 1.0)) return 1;
+  if (v > 254.0) return 254;
+  return int32_t(v);
+}
+
+bool IsHardEdged(const uint8_t* mask, int32_t width, int32_t height, int32_t level) {
+  int64_t crossings = 0, soft = 0;
+  for (int32_t y = 0; y + 1 < height; ++y) {
+    const uint8_t* row = mask + size_t(y) * size_t(width);
+    const uint8_t* below = row + width;
+    for (int32_t x = 0; x + 1 < width; ++x) {
+      const bool in = row[x] >= level;
+      if (in != (row[x + 1] >= level) || in != (below[x] >= level)) ++crossings;
+      if (row[x] >= kSoftLow && row[x] <= kSoftHigh) ++soft;
+    }
+  }
+  return crossings > 16 && soft < crossings / 3;
+}
+
+void BlurMask(const uint8_t* mask, int32_t width, int32_t height, float smoothing,
+              std::vector<uint8_t>& blurred) {
+  const float s = std::clamp(std::isnan(smoothing) ? 0.0f : smoothing, 0.0f, 1.0f);
+  const float sigma = 0.75f + 1.5f * s;
+  const int32_t r = std::max(1, int32_t(std::ceil(3.0f * sigma)));
+  std::vector<float> weights(size_t(2 * r + 1));
+  float sum = 0.0f;
+  for (int32_t k = -r; k <= r; ++k) {
+    weights[size_t(k + r)] = std::exp(-0.5f * float(k * k) / (sigma * sigma));
+    sum += weights[size_t(k + r)];
+  }
+  for (float& w : weights) w /= sum;
+
+  const size_t w = size_t(width);
+  std::vector<float> across(w * size_t(height));
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* src = mask + size_t(y) * w;
+    float* dst = across.data() + size_t(y) * w;
+    for (int32_t x = 0; x < width; ++x) {
+      float acc = 0.0f;
+      for (int32_t k = -r; k <= r; ++k) {
+        acc += weights[size_t(k + r)] * float(src[std::clamp(x + k, 0, width - 1)]);
+      }
+      dst[x] = acc;
+    }
+  }
+  blurred.resize(w * size_t(height));
+  // Row by row so the float image is read along its rows.
+  std::vector<float> line(w);
+  for (int32_t y = 0; y < height; ++y) {
+    std::fill(line.begin(), line.end(), 0.0f);
+    for (int32_t k = -r; k <= r; ++k) {
+      const float wk = weights[size_t(k + r)];
+      const float* src = across.data() + size_t(std::clamp(y + k, 0, height - 1)) * w;
+      for (size_t x = 0; x < w; ++x) line[x] += wk * src[x];
+    }
+    uint8_t* dst = blurred.data() + size_t(y) * w;
+    for (size_t x = 0; x < w; ++x) dst[x] = uint8_t(std::min(255.0f, std::trunc(line[x] + 0.5f)));
+  }
+}
+
+void SmoothRingKeepCorners(Ring& ring, int32_t passes, double maxShift) {
+  const size_t n = ring.size();
+  if (n < 8 || passes <= 0) return;
+  const Ring origin = ring;
+  std::vector<uint8_t> corner(n, 0);
+  for (size_t j = 0; j < n; ++j) {
+    const V2& a = origin[(j + n - 2) % n];
+    const V2& p = origin[j];
+    const V2& b = origin[(j + 2) % n];
+    const double ux = p.x - a.x, uy = p.y - a.y, vx = b.x - p.x, vy = b.y - p.y;
+    const double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
+    if (lu > 0.0 && lv > 0.0 && (ux * vx + uy * vy) / (lu * lv) < kCornerCos) corner[j] = 1;
+  }
+  Ring next(n);
+  for (int32_t pass = 0; pass < passes; ++pass) {
+    for (const double f : {0.5, -0.53}) {
+      for (size_t j = 0; j < n; ++j) {
+        const V2& o = origin[j];
+        if (corner[j]) {
+          next[j] = o;
+          continue;
+        }
+        const V2& p = ring[j];
+        const V2& prev = ring[(j + n - 1) % n];
+        const V2& nxt = ring[(j + 1) % n];
+        V2 q{p.x + f * ((prev.x + nxt.x) * 0.5 - p.x), p.y + f * ((prev.y + nxt.y) * 0.5 - p.y)};
+        const double dx = q.x - o.x, dy = q.y - o.y;
+        const double dist = std::hypot(dx, dy);
+        if (dist > maxShift) q = {o.x + dx * (maxShift / dist), o.y + dy * (maxShift / dist)};
+        next[j] = q;
+      }
+      ring.swap(next);
+    }
+  }
+}
+
+}  // namespace dvk

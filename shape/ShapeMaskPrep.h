@@ -1,0 +1,30 @@
+// Preparing a coverage mask and its traced rings for the shape builder:
+// the level byte, softening of hard-edged masks, and outline smoothing that
+// keeps corners.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "core/MeshData.h"
+
+namespace dvk {
+
+// threshold * 255 rounded half away from zero, clamped to 1..254 (NaN gives 1).
+int32_t MaskLevelByte(float threshold);
+
+// True when the mask has more than 16 inside/outside crossings and fewer
+// than a third as many soft (13..242) pixels: a picture without anti-aliasing.
+bool IsHardEdged(const uint8_t* mask, int32_t width, int32_t height, int32_t level);
+
+// Separable Gaussian blur of mask into blurred (width * height bytes);
+// smoothing 0..1 sets sigma from 0.75 to 2.25 pixels. Edges are clamped.
+void BlurMask(const uint8_t* mask, int32_t width, int32_t height, float smoothing,
+              std::vector<uint8_t>& blurred);
+
+// Smooths a ring in place with passes of Taubin smoothing (shrink, then
+// inflate) while points turning by more than 50 degrees stay put and no
+// point moves farther than maxShift from where it started. Rings of fewer
+// than 8 points and passes <= 0 leave the ring unchanged.
+void SmoothRingKeepCorners(Ring& ring, int32_t passes, double maxShift);
+
+}  // namespace dvk

@@ -1,0 +1,122 @@
+// The shape builder's two entry points, whole and by stage: "Hello World" in
+// the fallback font at the text job's settings, and a 1920 x 1080 logo mask.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "core/FontSet.h"
+#include "core/TextContours.h"
+#include "shape/Contours.h"
+#include "shape/Extrude.h"
+#include "shape/Rings.h"
+#include "shape/Sdf.h"
+#include "shape/ShapeBuilder.h"
+#include "shape/ShapeCommon.h"
+#include "tools/bench/shape_logo_mask.h"
+
+namespace {
+
+std::vector<dvk::Ring> HelloRings() {
+  std::vector<dvk::Ring> rings;
+  std::string error;
+  dvk::BuildTextContours(dvk::kFonts[0].data, dvk::kFonts[0].size, dvk::kFonts[0].data,
+                         dvk::kFonts[0].size, "Hello World", 0.0f, 0.0f, 0, rings, error);
+  return rings;
+}
+
+void CountMesh(benchmark::State& state, const dvk::MeshData& mesh) {
+  state.counters["vertices"] = double(mesh.vertices.size());
+  state.counters["triangles"] = double(mesh.indices.size() / 3);
+  state.counters["levels"] = double(mesh.bevelSteps);
+}
+
+void BM_TextWhole(benchmark::State& state) {
+  dvk::MeshData mesh;
+  for (auto _ : state) {
+    std::vector<dvk::Ring> rings = HelloRings();
+    dvk::BuildShapeFromPolys(rings, dvk::ShapeOptions(), mesh);
+    benchmark::DoNotOptimize(mesh.hash);
+  }
+  CountMesh(state, mesh);
+}
+BENCHMARK(BM_TextWhole)->Unit(benchmark::kMillisecond);
+
+void BM_TextStageOutline(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(HelloRings());
+}
+BENCHMARK(BM_TextStageOutline)->Unit(benchmark::kMillisecond);
+
+void BM_TextStageUnion(benchmark::State& state) {
+  const std::vector<dvk::Ring> rings = HelloRings();
+  for (auto _ : state) benchmark::DoNotOptimize(dvk::UnionNonZero(rings));
+}
+BENCHMARK(BM_TextStageUnion)->Unit(benchmark::kMillisecond);
+
+// The distance field and the extrusion as the builder runs them, on the
+// builder's own result for the box and the simplified rings.
+struct TextStages {
+  std::vector<dvk::Poly> polys;
+  dvk::MeshData built;
+};
+
+TextStages PrepareText() {
+  TextStages s;
+  s.polys = dvk::UnionNonZero(HelloRings());
+  dvk::BuildShapeFromPolys(HelloRings(), dvk::ShapeOptions(), s.built);
+  return s;
+}
+
+void BM_TextStageSdf(benchmark::State& state) {
+  const TextStages s = PrepareText();
+  const float* r = s.built.sdfRect;
+  for (auto _ : state) {
+    dvk::MeshData mesh;
+    dvk::BuildSdfFromPolys(s.polys, r[0], r[1], r[2], r[3], std::max(s.built.sdfWidth, s.built.sdfHeight),
+                           -1.0f, mesh);
+    benchmark::DoNotOptimize(mesh.sdf.data());
+  }
+}
+BENCHMARK(BM_TextStageSdf)->Unit(benchmark::kMillisecond);
+
+void BM_TextStageExtrude(benchmark::State& state) {
+  const TextStages s = PrepareText();
+  const double texel = dvk::SdfTexel(s.built);
+  for (auto _ : state) {
+    dvk::MeshData mesh;
+    dvk::ExtrudeBeveled(s.polys, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, float(1.6 * texel),
+                        double(s.built.sdfRange), texel, dvk::kShapeMaxVertices, mesh);
+    benchmark::DoNotOptimize(mesh.indices.data());
+  }
+}
+BENCHMARK(BM_TextStageExtrude)->Unit(benchmark::kMillisecond);
+
+void BM_TextStageHash(benchmark::State& state) {
+  TextStages s = PrepareText();
+  for (auto _ : state) {
+    s.built.ComputeHash();
+    benchmark::DoNotOptimize(s.built.hash);
+  }
+}
+BENCHMARK(BM_TextStageHash)->Unit(benchmark::kMillisecond);
+
+void BM_MaskWhole(benchmark::State& state) {
+  const std::vector<uint8_t> mask = dvk::bench::LogoMask(1920, 1080);
+  dvk::ShapeOptions options;
+  options.smoothing = 0.5f;
+  dvk::MeshData mesh;
+  for (auto _ : state) {
+    dvk::BuildShapeFromMask(mask.data(), 1920, 1080, 1920.0f / 1080.0f, options, mesh);
+    benchmark::DoNotOptimize(mesh.hash);
+  }
+  CountMesh(state, mesh);
+}
+BENCHMARK(BM_MaskWhole)->Unit(benchmark::kMillisecond);
+
+void BM_MaskStageTrace(benchmark::State& state) {
+  const std::vector<uint8_t> mask = dvk::bench::LogoMask(1920, 1080);
+  for (auto _ : state) benchmark::DoNotOptimize(dvk::MarchingSquares(mask.data(), 1920, 1080, 128));
+}
+BENCHMARK(BM_MaskStageTrace)->Unit(benchmark::kMillisecond);
+
+}  // namespace
