@@ -1,5 +1,5 @@
-// Stand-ins for the background jobs, the system font list, the clip-mask flow
-// and the frame settings. Each goes when its real body lands in its own file;
+// Stand-ins for the background jobs, the system font list and the clip-mask
+// flow. Each goes when its real body lands in its own file;
 // until then the frame loop runs through them unchanged.
 #include <cstring>
 
@@ -24,11 +24,6 @@ void Dravik::SyncFontPicker() {}
 void Dravik::ChooseStartingFont() {}
 
 void Dravik::HandleEffectInput(const HostInput& /*input*/) {}
-
-void Dravik::BuildRenderParams(RenderParams& out, int32_t /*viewportW*/, int32_t /*viewportH*/,
-                               const MeshInfo& /*mesh*/, const HostInput& /*input*/) {
-  out = RenderParams();
-}
 
 void SystemFontList(std::vector<std::string>& names, std::vector<float>& values,
                     int32_t& generation) {
