@@ -15,7 +15,7 @@
 namespace dvk {
 
 const float kBevelRise[kNumBevelProfiles] = {1, 1, 0.45f, 0.8f, 0.462f};
-const float kGlintLenMul[kNumGlintStyles] = {1, 1.25f, 1, 1, 0.8f, 3, 1.2f};
+const float kGlintLenMul[kGlintStyleCount] = {1, 1.25f, 1, 1, 0.8f, 3, 1.2f};
 
 namespace {
 
@@ -280,7 +280,7 @@ bool SetPostEffects(const float* params, double animTime, RenderParams& out) {
   out.bloomThreshold = 2;
 
   out.glintAmt = 1.5f * UnitParam(params, kParamGlints) * b;
-  out.glintStyle = OptionParam(params, kParamGlintStyle, 0, kNumGlintStyles - 1);
+  out.glintStyle = OptionParam(params, kParamGlintStyle, 0, kGlintStyleCount - 1);
   out.glintSize = UnitParam(params, kParamGlintSize);
   out.glintSoftness = UnitParam(params, kParamGlintSoftness);
   out.twinkle = out.glintAmt > kGlintOnLevel ? UnitParam(params, kParamGlintTwinkle) : 0.0f;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "render/PostPlan.h"
 #include "render/RenderTypes.h"
 
 namespace dvk {
@@ -14,9 +15,9 @@ namespace dvk {
 constexpr int32_t kNumBevelProfiles = 5;
 extern const float kBevelRise[kNumBevelProfiles];
 
-// How far the stars of each glint style reach, relative to the base length.
-constexpr int32_t kNumGlintStyles = 7;
-extern const float kGlintLenMul[kNumGlintStyles];
+// How far the stars of each glint style reach, relative to the base length
+// (the post-effect chain draws them with the same factors).
+extern const float kGlintLenMul[kGlintStyleCount];
 
 // Glints count as on above this strength: it decides both the star length and
 // the room the region keeps for the stars.

@@ -287,6 +287,10 @@ TEST(RenderSettings, GlintsOffDropsTheStarRoom) {
   for (int k = 0; k < 4; ++k) EXPECT_EQ(faint.region[k], off.region[k]);
 }
 
+TEST(RenderSettings, StarRoomMatchesTheStarsDrawn) {
+  for (int i = 0; i < kGlintStyleCount; ++i) EXPECT_EQ(kGlintLenMul[i], kGlintStyleTable[i].lenMul) << i;
+}
+
 TEST(RenderSettings, RegionHoldsTheObjectAndItsMargin) {
   Frame f;
   f.params[kParamGlints] = 0;
