@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
       {"profile3_double_gold", 3, Gold(), Chrome(), Gold(), 8, 2, -0.35f, 0.2f},
       {"profile4_groove_brushed", 4, Brushed(), Chrome(), Brushed(), 0, 2, 0.3f, 0.1f},
       {"mat_marble_overcast", 0, Marble(), Gold(), Marble(), 9, 2, 0.3f, -0.15f},
-      {"mat_glass_arctic", 0, Glass(), Glass(), Glass(), 6, 2, 0.3f, -0.15f},
+      {"mat_glass_studio", 0, Glass(), Glass(), Glass(), 0, 2, 0.3f, -0.15f},
       {"mat_neon_night", 0, Neon(), Chrome(), Neon(), 3, 3, 0.2f, -0.1f},
       {"env_sunset_chrome", 0, Chrome(), Chrome(), Chrome(), 5, 2, 0.45f, -0.25f},
       {"env_inferno_gold", 1, Gold(), Gold(), Gold(), 7, 2, -0.3f, -0.2f},
@@ -142,6 +142,7 @@ int main(int argc, char** argv) {
     setup.bgMode = look.bgMode;
     setup.turnY = look.turnY;
     setup.turnX = look.turnX;
+    setup.bloom = 0.35f;
     RenderParams p;
     MakePreviewParams(*info, w, h, setup, look.face, p);
     p.layers[1] = look.bevel;
