@@ -1,5 +1,5 @@
-// Stand-ins for the 3-D file, logo file and clip mask job bodies, the clip-mask
-// flow and the frame settings. Each goes when its real body lands in its own file;
+// Stand-ins for the 3-D file, logo file and clip mask job bodies and the
+// clip-mask flow. Each goes when its real body lands in its own file;
 // until then the frame loop runs through them unchanged.
 #include "plugin/Dravik.h"
 #include "plugin/JobBodies.h"
@@ -8,11 +8,6 @@
 namespace dvk {
 
 void Dravik::HandleEffectInput(const HostInput& /*input*/) {}
-
-void Dravik::BuildRenderParams(RenderParams& out, int32_t /*viewportW*/, int32_t /*viewportH*/,
-                               const MeshInfo& /*mesh*/, const HostInput& /*input*/) {
-  out = RenderParams();
-}
 
 void RunFileJob(const FileJobTask& task) {
   CompleteJob(*task.slot, nullptr, "3-D files cannot be read by this build yet");
