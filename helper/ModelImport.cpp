@@ -24,6 +24,7 @@ constexpr unsigned kImportSteps =
 static_assert(kImportSteps == 0xF954B, "the import steps of the mesh cache's models");
 
 constexpr float kSimplifyError = 0.02f;
+constexpr float kSimplifyMaxError = 1.0f;  // relative to the mesh extent: no bound
 
 const char* const kCapMessage =
     "this file asks for more than 6 GB of memory - it is probably damaged. Export it again (.glb / .fbx)";
@@ -122,13 +123,38 @@ bool HasSize(const MeshData& m) {
   return std::isfinite(extent) && extent > 1e-9f;
 }
 
+// Reduces list to about target indices into reduced and returns the count.
+size_t ReduceList(const std::vector<uint32_t>& list, size_t target, const MeshData& mesh,
+                  std::vector<uint32_t>& reduced) {
+  const float* pos = &mesh.vertices[0].pos[0];
+  const size_t vertexCount = mesh.vertices.size();
+  reduced.resize(list.size());
+  size_t got = meshopt_simplify(reduced.data(), list.data(), list.size(), pos, vertexCount,
+                                sizeof(Vertex), target, kSimplifyError, 0, nullptr);
+  if (got <= target) return got;
+  // The error bound stopped it early: let it go on to the target.
+  got = meshopt_simplify(reduced.data(), list.data(), list.size(), pos, vertexCount, sizeof(Vertex),
+                         target, kSimplifyMaxError, 0, nullptr);
+  if (got <= target + target / 20) return got;
+  // Topology held it back (seams, unwelded faces): cluster by position instead,
+  // so that the budget holds whatever the mesh.
+  std::vector<uint32_t> sloppy(list.size());
+  const size_t loose = meshopt_simplifySloppy(sloppy.data(), list.data(), list.size(), pos,
+                                              vertexCount, sizeof(Vertex), target,
+                                              kSimplifyMaxError, nullptr);
+  if (loose >= 3 && loose < got) {
+    reduced.swap(sloppy);
+    return loose;
+  }
+  return got;
+}
+
 }  // namespace
 
 void BuildParts(std::vector<std::vector<uint32_t>>& lists, uint64_t triangleBudget, MeshData& out) {
   uint64_t triangles = 0;
   for (const auto& list : lists) triangles += list.size() / 3;
   const float ratio = triangles <= triangleBudget ? 1.0f : float(triangleBudget) / float(triangles);
-  const size_t vertexCount = out.vertices.size();
   std::vector<uint32_t> reduced;
   for (size_t li = 0; li < lists.size(); ++li) {
     std::vector<uint32_t>& list = lists[li];
@@ -136,16 +162,13 @@ void BuildParts(std::vector<std::vector<uint32_t>>& lists, uint64_t triangleBudg
     if (ratio < 1.0f) {
       size_t target = size_t(float(list.size()) * ratio) / 3 * 3;
       if (target < 3) target = 3;
-      reduced.resize(list.size());
-      const size_t got =
-          meshopt_simplify(reduced.data(), list.data(), list.size(), &out.vertices[0].pos[0],
-                           vertexCount, sizeof(Vertex), target, kSimplifyError, 0, nullptr);
+      const size_t got = ReduceList(list, target, out, reduced);
       if (got >= 3) {
         reduced.resize(got);
         list.swap(reduced);
       }
     }
-    meshopt_optimizeVertexCache(list.data(), list.data(), list.size(), vertexCount);
+    meshopt_optimizeVertexCache(list.data(), list.data(), list.size(), out.vertices.size());
     MeshData::Part part;
     part.firstIndex = uint32_t(out.indices.size());
     part.indexCount = uint32_t(list.size());
