@@ -191,9 +191,15 @@ TEST(NativeConvert, InstalledBlender) {
   if (!FileExists(kModels + "BLEND/box.blend")) GTEST_SKIP() << "assimp-testmodels not installed";
   const std::string dir = test::MakeTempDir("realblend");
   const std::string out = dir + "/o.dvkm", errFile = dir + "/e.err";
+  // Runs the real Blender and notes whether it left the binary glTF.
+  const std::string wrapper = FakeApp(dir, "blender", "\"" + blender + "\" \"$@\"\ncode=$?\n"
+                                      "test -s \"$9\" && touch \"" + dir + "/exported\"\nexit $code");
   std::string err;
-  ASSERT_EQ(RunTool({"--in", kModels + "BLEND/box.blend", "--out", out, "--err", errFile}, &err), 0)
+  ASSERT_EQ(RunTool({"--in", kModels + "BLEND/box.blend", "--out", out, "--err", errFile}, &err,
+                    "BLENDER_PATH=" + wrapper),
+            0)
       << err;
+  EXPECT_TRUE(FileExists(dir + "/exported"));
   MeshData m;
   ASSERT_TRUE(ReadsAsMesh(out, m));
   EXPECT_EQ(m.indices.size(), 36u);  // the default cube, exported as glTF
