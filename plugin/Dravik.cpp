@@ -34,6 +34,8 @@ FFResult Dravik::InitGL(const FFGLViewportStruct* viewport) {
   GLint major = 0, minor = 0;
   glGetIntegerv(GL_MAJOR_VERSION, &major);
   glGetIntegerv(GL_MINOR_VERSION, &minor);
+  // Contexts before 3.0 do not know the query; leave no error behind for the host.
+  if (major == 0) glGetError();
   const bool version41 = major > 4 || (major == 4 && minor >= 1);
   glReady = version41 && renderer.InitGL();
   if (!glReady) {

@@ -61,9 +61,13 @@ class Dravik : public CFFGLPlugin {
   void DropJob();
 
   // Background jobs, font list and clip mask (each in its own file).
+  // Cancels the current job, if any, and makes a new slot of kind current.
+  std::shared_ptr<JobSlot> ReplaceJob(int32_t kind);
   void StartTextJob();
   void StartFileJob(bool force);
   void StartLogoJob(bool force);
+  void StartMaskJob(std::shared_ptr<std::vector<uint8_t>> maskBytes, int32_t width,
+                    int32_t height, float aspect, const float rect[4]);
   void PollJob();
   void SyncFontList();
   void SyncFontPicker();

@@ -4,6 +4,7 @@
 
 #include "core/FontSet.h"
 #include "render/EnvironmentTables.h"
+#include "render/PostPlan.h"
 
 namespace dvk {
 
@@ -39,11 +40,6 @@ const char* const kModelExts[kNumModelExts] = {
 
 namespace {
 
-// Held here until the post-effect chain's glint style table is linked in.
-const char* const kGlintNamesLocal[] = {
-    "Classic Star", "Soft Cross", "Star 6", "Star 8", "Sparkle", "Anamorphic", "Spectral Star",
-};
-
 template <size_t N>
 void AppendAll(const char* const (&names)[N], std::vector<std::string>& out) {
   for (const char* name : names) out.emplace_back(name);
@@ -65,7 +61,7 @@ bool AppendNamedList(const std::string& list, std::vector<std::string>& out) {
   } else if (list == "motions") {
     AppendAll(kMotionNames, out);
   } else if (list == "glints") {
-    AppendAll(kGlintNamesLocal, out);
+    AppendAll(kGlintStyles, out);
   } else if (list == "logoexts") {
     AppendAll(kLogoExts, out);
   } else if (list == "modelexts") {

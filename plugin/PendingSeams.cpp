@@ -1,42 +1,32 @@
-// Stand-ins for the background jobs, the system font list, the clip-mask flow
-// and the frame settings. Each goes when its real body lands in its own file;
+// Stand-ins for the 3-D file, logo file and clip mask job bodies and the
+// clip-mask flow. Each goes when its real body lands in its own file;
 // until then the frame loop runs through them unchanged.
-#include <cstring>
-
-#include "core/Hash.h"
 #include "plugin/Dravik.h"
-#include "plugin/ParamDisplay.h"
+#include "plugin/JobBodies.h"
+#include "plugin/Jobs.h"
 
 namespace dvk {
 
-void Dravik::StartTextJob() { textDirty = false; }
-
-void Dravik::StartFileJob(bool /*force*/) { fileDirty = false; }
-
-void Dravik::StartLogoJob(bool /*force*/) { logoDirty = false; }
-
-void Dravik::PollJob() {}
-
-void Dravik::SyncFontList() {}
-
-void Dravik::SyncFontPicker() {}
-
-void Dravik::ChooseStartingFont() {}
-
 void Dravik::HandleEffectInput(const HostInput& /*input*/) {}
 
-void Dravik::BuildRenderParams(RenderParams& out, int32_t /*viewportW*/, int32_t /*viewportH*/,
-                               const MeshInfo& /*mesh*/, const HostInput& /*input*/) {
-  out = RenderParams();
+void RunFileJob(const FileJobTask& task) {
+  CompleteJob(*task.slot, nullptr, "3-D files cannot be read by this build yet");
 }
 
-void SystemFontList(std::vector<std::string>& names, std::vector<float>& values,
-                    int32_t& generation) {
-  // No installed fonts known: the single placeholder, with its element value.
-  names.assign(1, kNoFontsName);
-  const uint32_t h = static_cast<uint32_t>(Hash64(kNoFontsName, std::strlen(kNoFontsName), kHashSeed));
-  values.assign(1, static_cast<float>(h % (1u << 23) + 1000u));
-  generation = 0;
+void RunLogoJob(const LogoJobTask& task) {
+  CompleteJob(*task.slot, nullptr, "logo files cannot be read by this build yet");
+}
+
+void RunMaskJob(const MaskJobTask& task) {
+  RunJobBody(task.slot, [&task] {
+    auto mesh = std::make_shared<MeshData>();
+    if (BuildShapeFromMask(task.mask ? task.mask->data() : nullptr, task.width, task.height, task.aspect, task.options,
+                           *mesh, task.rect)) {
+      CompleteJob(*task.slot, std::move(mesh), "");
+    } else {
+      CompleteJob(*task.slot, nullptr, mesh->error);
+    }
+  });
 }
 
 }  // namespace dvk

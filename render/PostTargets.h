@@ -45,4 +45,14 @@ struct PostTargets {
 // Deletes every texture and framebuffer and zeroes the record.
 void FreePostTargets(PostTargets& post);
 
+// Makes the targets at least width x height: a smaller record is freed and
+// regrown to the larger of its old size and the request, in multiples of 64,
+// with the level sizes recomputed. Textures are made later, on first use.
+void GrowPostTargets(PostTargets& post, int32_t width, int32_t height);
+
+// Returns fbo when it is already made (nothing is checked). Otherwise makes an
+// RGBA16F texture (no data, linear, clamp to edge) with a framebuffer, stores
+// both names and leaves the framebuffer bound.
+uint32_t MakePostTex(uint32_t& tex, uint32_t& fbo, int32_t width, int32_t height);
+
 }  // namespace dvk

@@ -13,7 +13,8 @@
 namespace dvk {
 namespace {
 
-// Integer coordinates span +-2^24 so shared points and edges compare exactly.
+// Integer coordinates stay within +-2^24 so shared points and edges compare
+// exactly and every coordinate fits a float's mantissa.
 constexpr double kIntRange = 16777216.0;
 constexpr int kCrackPasses = 8;
 
@@ -142,7 +143,11 @@ int32_t ExtrudeBeveled(const std::vector<Poly>& polys, float depth, float uvOffs
   out.uvTransform[2] = uvScaleX;
   out.uvTransform[3] = uvScaleY;
 
-  const double s = kIntRange / LargestCoordinate(polys);
+  // A power of two, so that every integer point converts to float exactly
+  // and distinct or non-collinear points stay so in the written vertices.
+  int exponent = 0;
+  std::frexp(kIntRange / LargestCoordinate(polys), &exponent);
+  const double s = std::ldexp(1.0, exponent - 1);
   const double invScale = 1.0 / s;
   Paths64 outline;
   for (const Poly& poly : polys) {

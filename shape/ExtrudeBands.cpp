@@ -1,7 +1,6 @@
 #include "shape/ExtrudeBands.h"
 
 #include <array>
-#include <cmath>
 
 namespace dvk {
 namespace {
@@ -35,18 +34,14 @@ void TriangulateBand(const std::vector<const Path64*>& rings, const Rail& rail, 
     earcut(polygon);
     const std::vector<unsigned int>& idx = earcut.indices;
 
-    // The winding of the largest triangle decides how zero-area ones face.
-    double e = 0.0;
-    for (size_t t = 0; t + 2 < idx.size(); t += 3) {
-      const double c = Cross(rail.entries[railOf[idx[t]]].pt, rail.entries[railOf[idx[t + 1]]].pt,
-                             rail.entries[railOf[idx[t + 2]]].pt);
-      if (std::fabs(c) > std::fabs(e)) e = c;
-    }
     for (size_t t = 0; t + 2 < idx.size(); t += 3) {
       const uint32_t a = railOf[idx[t]], b = railOf[idx[t + 1]], c = railOf[idx[t + 2]];
       if (a == b || b == c || a == c) continue;
+      // A zero-area triangle would be a degenerate face; without it its long
+      // edge becomes a crack that the cap repair splits at the middle point.
       const double cr = Cross(rail.entries[a].pt, rail.entries[b].pt, rail.entries[c].pt);
-      if (cr < 0.0 || (cr == 0.0 && e < 0.0)) {
+      if (cr == 0.0) continue;
+      if (cr < 0.0) {
         faceTris.insert(faceTris.end(), {a, c, b});
       } else {
         faceTris.insert(faceTris.end(), {a, b, c});

@@ -8,12 +8,56 @@
 #include "shape/ShapeCommon.h"
 
 namespace dvk {
+namespace {
+
+// Rings of three or more points that all lie on one line: the union drops
+// them, but they are a shape without extent rather than no shape at all.
+bool OnlyFlatRings(const std::vector<std::vector<V2>>& rings) {
+  bool any = false;
+  Box2 box;
+  for (const std::vector<V2>& ring : rings) {
+    if (ring.size() < 3) continue;
+    for (const V2& p : ring) {
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+      if (!any) box = {p.x, p.y, p.x, p.y};
+      any = true;
+      box = {std::min(box.minX, p.x), std::min(box.minY, p.y), std::max(box.maxX, p.x),
+             std::max(box.maxY, p.y)};
+    }
+  }
+  if (!any) return false;
+  const double dx = box.maxX - box.minX, dy = box.maxY - box.minY;
+  if (dx <= 1e-9 || dy <= 1e-9) return true;
+  // Collinear along a slant: every ring has zero area in exact terms of its
+  // own first edge.
+  for (const std::vector<V2>& ring : rings) {
+    if (ring.size() < 3) continue;
+    const V2& a = ring[0];
+    size_t far = 1;
+    double best = 0.0;
+    for (size_t i = 1; i < ring.size(); ++i) {
+      const double d = std::hypot(ring[i].x - a.x, ring[i].y - a.y);
+      if (d > best) {
+        best = d;
+        far = i;
+      }
+    }
+    if (best == 0.0) continue;
+    const double ux = (ring[far].x - a.x) / best, uy = (ring[far].y - a.y) / best;
+    for (const V2& p : ring) {
+      if (std::fabs((p.x - a.x) * uy - (p.y - a.y) * ux) > 1e-9) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 bool BuildShapeFromPolys(const std::vector<std::vector<V2>>& rings, const ShapeOptions& options,
                          MeshData& out) {
   out = MeshData();
   std::vector<Poly> polys = UnionNonZero(rings);
-  if (polys.empty()) return FailShape(out, "empty shape");
+  if (polys.empty()) return FailShape(out, OnlyFlatRings(rings) ? "degenerate shape" : "empty shape");
 
   const Box2 bounds = OuterBounds(polys);
   const double dx = bounds.maxX - bounds.minX, dy = bounds.maxY - bounds.minY;

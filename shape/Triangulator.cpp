@@ -12,6 +12,10 @@ using Node = EarcutNode;
 constexpr uint32_t kLoneHoleBit = 0x80000000u;
 constexpr uint32_t kIndexMask = 0x7fffffffu;
 constexpr size_t kBlockRun = 16;
+// Diagonal candidates plus ring edges the splits of one call may examine. A
+// valid polygon rarely splits at all; a large self-intersecting one can need
+// cubic time to prove that no diagonal is left, and gives up here instead.
+constexpr size_t kSplitWorkLimit = size_t(1) << 27;
 
 uint32_t IndexOf(const Node* p) { return p->index & kIndexMask; }
 
@@ -39,7 +43,7 @@ bool LocallyInside(const Node* a, const Node* b) {
   return Turn(a, b, a->prev) < 0 || Turn(a, a->next, b) < 0;
 }
 
-bool MiddleInside(const Node* a, const Node* b) {
+bool MiddleInside(const Node* a, const Node* b, size_t& work) {
   const double mx = (a->x + b->x) / 2.0;
   const double my = (a->y + b->y) / 2.0;
   bool inside = false;
@@ -49,6 +53,7 @@ bool MiddleInside(const Node* a, const Node* b) {
     if ((p->y > my) != (n->y > my) && mx < (n->x - p->x) * (my - p->y) / (n->y - p->y) + p->x)
       inside = !inside;
     p = n;
+    ++work;
   } while (p != a);
   return inside;
 }
@@ -72,7 +77,7 @@ bool Intersects(const Node* p1, const Node* q1, const Node* p2, const Node* q2, 
          (o3 == 0 && InBox(p1, p2, q2)) || (o4 == 0 && InBox(q1, p2, q2));
 }
 
-bool IntersectsPolygon(const Node* a, const Node* b) {
+bool IntersectsPolygon(const Node* a, const Node* b, size_t& work) {
   const double bx0 = std::min(a->x, b->x), bx1 = std::max(a->x, b->x);
   const double by0 = std::min(a->y, b->y), by1 = std::max(a->y, b->y);
   const uint32_t ia = IndexOf(a), ib = IndexOf(b);
@@ -85,18 +90,20 @@ bool IntersectsPolygon(const Node* a, const Node* b) {
         IndexOf(p) == ia || IndexOf(p) == ib || IndexOf(n) == ia || IndexOf(n) == ib;
     if (!outside && !sharesEnd && Intersects(p, n, a, b, true)) return true;
     p = n;
+    ++work;
   } while (p != a);
   return false;
 }
 
-bool IsValidDiagonal(const Node* a, const Node* b) {
+// work grows by the ring edges visited.
+bool IsValidDiagonal(const Node* a, const Node* b, size_t& work) {
   if (IndexOf(a->next) == IndexOf(b)) return false;
   if (SamePoint(a, b) && Turn(a->prev, a, a->next) > 0 && Turn(b->prev, b, b->next) > 0)
-    return !IntersectsPolygon(a, b);
+    return !IntersectsPolygon(a, b, work);
   if (!LocallyInside(a, b) || !LocallyInside(b, a)) return false;
   if (Turn(a->prev, a, b->prev) == 0 && Turn(a, b->prev, b) == 0) return false;
-  if (IntersectsPolygon(a, b)) return false;
-  return MiddleInside(a, b);
+  if (IntersectsPolygon(a, b, work)) return false;
+  return MiddleInside(a, b, work);
 }
 
 // A node is in the ring while its predecessor still points at it.
@@ -166,6 +173,7 @@ void Earcut<N>::ObjectPool::rewind() {
 
 template <typename N>
 void Earcut<N>::beginCall(size_t len) {
+  splitWork = 0;
   if (!pool) {
     pool.reset(new ObjectPool);
     pool->blockSize = std::max<size_t>(256, 3 * len / 2);
@@ -518,7 +526,9 @@ void Earcut<N>::earcutLinked(Node* first) {
       if (Turn(prev, ear, next) < 0 && (hashing ? isEarHashed(ear) : isEar(ear))) {
         emitTriangle(prev, ear, next);
         removeNode(ear);
-        stop = ear = next;
+        // Going on at next would cut a fan around prev whose ever longer
+        // slivers make every hashed ear test walk most of the ring.
+        stop = ear = next->next;
         continue;
       }
       if (next != stop) {
@@ -608,7 +618,8 @@ void Earcut<N>::splitEarcut(Node* start) {
   Node* a = start;
   do {
     for (Node* b = a->next->next; b != a->prev; b = b->next) {
-      if (IndexOf(a) != IndexOf(b) && IsValidDiagonal(a, b)) {
+      if (++splitWork > kSplitWorkLimit) return;
+      if (IndexOf(a) != IndexOf(b) && IsValidDiagonal(a, b, splitWork)) {
         Node* c = splitPolygon(a, b);
         Node* a2 = filterPoints(a, a->next);
         Node* c2 = filterPoints(c, c->next);

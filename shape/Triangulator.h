@@ -112,6 +112,7 @@ class Earcut {
   std::vector<Node*> blockEnd;
   size_t blockCount = 0;
   bool indexActive = false;
+  size_t splitWork = 0;  // bounds the diagonal search on bad input
 };
 
 template <typename N>

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <tuple>
@@ -75,16 +76,21 @@ inline MeshCheck CheckClosedMesh(const MeshData& mesh) {
 }
 
 // Expects a closed, consistently wound mesh enclosing about frontArea * depth.
-inline void ExpectClosedMesh(const MeshData& mesh, const std::string& what) {
+// depth 0 or less: the mesh's own depth.
+inline void ExpectClosedMesh(const MeshData& mesh, const MeshCheck& check, const std::string& what,
+                             double depth = 0.0) {
   SCOPED_TRACE(what);
   ASSERT_FALSE(mesh.indices.empty());
-  const MeshCheck check = CheckClosedMesh(mesh);
   EXPECT_EQ(check.openEdges, 0u) << check.firstOpen;
   EXPECT_EQ(check.repeatedEdges, 0u);
   EXPECT_EQ(check.degenerate, 0u);
   EXPECT_GT(check.frontArea, 0.0);
-  const double depth = std::max(double(mesh.depth), 1e-4);
+  if (!(depth > 0.0)) depth = std::max(double(mesh.depth), 1e-4);
   EXPECT_NEAR(check.volume, check.frontArea * depth, 1e-4 * check.frontArea * depth);
+}
+
+inline void ExpectClosedMesh(const MeshData& mesh, const std::string& what, double depth = 0.0) {
+  ExpectClosedMesh(mesh, CheckClosedMesh(mesh), what, depth);
 }
 
 }  // namespace dvk::test

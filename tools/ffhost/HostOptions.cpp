@@ -11,13 +11,17 @@ const char kHostUsage[] =
     "       ffhost PLUGIN.so [--size WxH] [--input PICTURE.png] [--set NAME=VALUE]...\n"
     "              [--at FRAME NAME=VALUE]... [--frames N] [--fps F] [--bpm B]\n"
     "              [--out OUT.png] [--every K] [--info] [--events] [--gl MAJOR.MINOR]\n"
+    "              [--realtime] [--info-changes]\n"
     "Runs an FFGL plug-in headlessly. NAME is a parameter name or index; text and file\n"
     "parameters take VALUE as text, option parameters a number or an element name, the\n"
     "others a number. Defaults: 640x360, 1 frame, 60 fps, 120 bpm, an OpenGL 4.1 context.\n"
     "Frames count from 1; --at values are sent before their frame, --set values before the\n"
     "first. --every K also writes frames K, 2K, ... as OUT_NNNN.png. Log lines of the plug-in\n"
     "go to standard error. The host's GL state is checked after every call; the last line\n"
-    "is \"N passed, N failed\". Exit status: 0, 1 when a check failed, 2 on an error.\n";
+    "is \"N passed, N failed\". --realtime paces the frames at the frame rate, as a host plays\n"
+    "them, so background work of the plug-in keeps up; --info-changes prints\n"
+    "\"frame N: Info: TEXT\" whenever the Info text changes.\n"
+    "Exit status: 0, 1 when a check failed, 2 on an error.\n";
 
 namespace {
 
@@ -72,6 +76,10 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
       out.info = true;
     } else if (a == "--events") {
       out.events = true;
+    } else if (a == "--realtime") {
+      out.realtime = true;
+    } else if (a == "--info-changes") {
+      out.infoChanges = true;
     } else if (a == "--size") {
       if (!next(a, v)) return false;
       const size_t x = v.find('x');

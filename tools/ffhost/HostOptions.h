@@ -3,6 +3,7 @@
 //   ffhost PLUGIN.so [--size WxH] [--input PICTURE.png] [--set NAME=VALUE]...
 //          [--at FRAME NAME=VALUE]... [--frames N] [--fps F] [--bpm B]
 //          [--out OUT.png] [--every K] [--info] [--events] [--gl MAJOR.MINOR]
+//          [--realtime] [--info-changes]
 #pragma once
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ struct HostOptions {
   int every = 0;  // 0: only the last frame is written
   bool info = false;
   bool events = false;  // print the parameter events of every frame
+  bool realtime = false;     // frames start at their time in wall-clock time
+  bool infoChanges = false;  // print the Info text whenever it changes
   int glMajor = 4, glMinor = 1;
   bool glGiven = false;  // --gl: report exactly this version (Mesa override)
 };

@@ -3,9 +3,11 @@
 #define GL_GLEXT_PROTOTYPES
 #include <GL/glcorearb.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "tools/common/PngIO.h"
@@ -143,14 +145,31 @@ bool WriteFrame(const EglContext& ctx, const std::string& path) {
   return false;
 }
 
+// The Info text, or null when the plug-in has no Info text parameter.
+const ParamDesc* InfoParam(const PluginDesc& desc) {
+  const ParamDesc* p = FindDesc(desc, FindParam(desc, "Info"));
+  return p && IsTextType(p->type) ? p : nullptr;
+}
+
 void PrintInfo(const PluginLibrary& lib, const PluginDesc& desc, void* instance) {
-  const int index = FindParam(desc, "Info");
-  const ParamDesc* p = FindDesc(desc, index);
-  if (!p || !IsTextType(p->type)) {
+  const ParamDesc* p = InfoParam(desc);
+  if (!p) {
     std::printf("Info: (no Info parameter)\n");
     return;
   }
   std::printf("Info: %s\n", TextOf(CallPlugin(lib, FF_GET_PARAMETER, p->index, instance)).c_str());
+}
+
+// Prints the Info text when it differs from last.
+void TraceInfo(int frame, const PluginLibrary& lib, const PluginDesc& desc, void* instance,
+               std::string& last) {
+  const ParamDesc* p = InfoParam(desc);
+  if (!p) return;
+  std::string text = TextOf(CallPlugin(lib, FF_GET_PARAMETER, p->index, instance));
+  if (text == last) return;
+  std::printf("frame %d: Info: %s\n", frame, text.c_str());
+  std::fflush(stdout);
+  last = std::move(text);
 }
 
 }  // namespace
@@ -182,7 +201,12 @@ RunTally RunInstance(const HostOptions& o, const PluginLibrary& lib, const Plugi
 
   FFGLTextureStruct* inputs[1] = {&input.record};
   ProcessOpenGLStruct frameData{input.name ? 1u : 0u, input.name ? inputs : nullptr, ctx.fbo};
+  const auto start = std::chrono::steady_clock::now();
+  std::string lastInfo;
   for (int f = 1; f <= o.frames && !t.error; ++f) {
+    if (o.realtime) {
+      std::this_thread::sleep_until(start + std::chrono::duration<double>((f - 1) / o.fps));
+    }
     if (!ApplySettings(f, o, lib, desc, instance)) {
       t.error = true;
       break;
@@ -202,6 +226,7 @@ RunTally RunInstance(const HostOptions& o, const PluginLibrary& lib, const Plugi
     }
     Tally(t, CheckHostState(ctx.fbo, ctx.width, ctx.height), "frame " + std::to_string(f));
     ReadEvents(f, o.events, lib, instance);
+    if (o.infoChanges) TraceInfo(f, lib, desc, instance, lastInfo);
 
     if (o.every > 0 && f % o.every == 0 && !WriteFrame(ctx, FramePath(o.out, f))) t.error = true;
     if (f == o.frames && !o.out.empty() && !WriteFrame(ctx, o.out)) t.error = true;

@@ -1,0 +1,136 @@
+#include "plugin/Jobs.h"
+
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "core/Clock.h"
+#include "core/Files.h"
+#include "core/Paths.h"
+#include "core/Process.h"
+
+namespace dvk {
+
+const char* const kHelperMissingText = "the import helper is missing - reinstall Olvane Dravik";
+const char* const kHelperNoStartText =
+    "the import helper could not start - reinstall Olvane Dravik";
+
+namespace {
+
+constexpr uint64_t kMaxErrorFileBytes = 4096;
+
+std::mutex gHelperOverrideMutex;
+std::string gHelperOverride;
+
+std::atomic<uint32_t> gSuffixCounter{0};
+
+// "5 minutes", "30 seconds", "1 minute".
+std::string LimitText(double seconds) {
+  const long s = std::lround(seconds);
+  if (s >= 60 && s % 60 == 0) {
+    const long m = s / 60;
+    return std::to_string(m) + (m == 1 ? " minute" : " minutes");
+  }
+  return std::to_string(s) + (s == 1 ? " second" : " seconds");
+}
+
+}  // namespace
+
+bool CompleteJob(JobSlot& slot, std::shared_ptr<MeshData> mesh, const std::string& error) {
+  std::lock_guard<std::mutex> lock(slot.mutex);
+  if (slot.done) return false;
+  slot.mesh = std::move(mesh);
+  slot.error = slot.mesh ? std::string() : error;
+  slot.done = true;
+  return true;
+}
+
+void RunJobBody(const std::shared_ptr<JobSlot>& slot, const std::function<void()>& body) {
+  std::string failure = "the job ended without a result";
+  try {
+    body();
+  } catch (const std::bad_alloc&) {
+    failure = "out of memory";
+  } catch (const std::exception& e) {
+    failure = std::string("unexpected failure: ") + e.what();
+  } catch (...) {
+    failure = "unexpected failure";
+  }
+  // Without a completed slot the plug-in would wait for this job forever.
+  try {
+    CompleteJob(*slot, nullptr, failure);
+  } catch (...) {
+    std::lock_guard<std::mutex> lock(slot->mutex);
+    slot->done = true;
+  }
+}
+
+std::string FindHelper() {
+  {
+    std::lock_guard<std::mutex> lock(gHelperOverrideMutex);
+    if (!gHelperOverride.empty()) return FileExists(gHelperOverride) ? gHelperOverride : "";
+  }
+  const std::string path = JoinPath(ModuleDir(), "tvximport");
+  return FileExists(path) ? path : std::string();
+}
+
+void SetHelperOverride(const std::string& path) {
+  std::lock_guard<std::mutex> lock(gHelperOverrideMutex);
+  gHelperOverride = path;
+}
+
+std::string UniqueSuffix() {
+  const uint32_t n = gSuffixCounter.fetch_add(1);
+  const unsigned long long mixed =
+      static_cast<unsigned long long>(UnixTime()) ^
+      static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(&gSuffixCounter));
+  char buf[48];
+  std::snprintf(buf, sizeof(buf), "_%x_%llx_%u", static_cast<unsigned>(ProcessId()), mixed, n);
+  return buf;
+}
+
+std::string HelperErrorText(int status, const std::string& errorFile, double timeoutSeconds) {
+  std::vector<uint8_t> bytes;
+  if (!errorFile.empty() && ReadFile(errorFile, bytes, kMaxErrorFileBytes) && !bytes.empty()) {
+    std::string text(bytes.begin(), bytes.end());
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+    return text;
+  }
+  switch (status) {
+    case kRunCancelled:
+      return "cancelled";
+    case kRunTimedOut:
+      return "reading the file took too long (over " + LimitText(timeoutSeconds) + ")";
+    case kRunNotStarted:
+      return kHelperNoStartText;
+    default:
+      return "this file could not be read (code " + std::to_string(status) + ")";
+  }
+}
+
+std::string GroupThousands(uint64_t value) {
+  const std::string digits = std::to_string(value);
+  std::string out;
+  out.reserve(digits.size() + digits.size() / 3);
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+    out.push_back(digits[i]);
+  }
+  return out;
+}
+
+std::string FixedText(double value) {
+  // to_chars ignores the locale, unlike printf and std::to_string.
+  char buf[400];
+  const std::to_chars_result r =
+      std::to_chars(buf, buf + sizeof(buf), value, std::chars_format::fixed, 6);
+  if (r.ec != std::errc()) return "0.000000";
+  return std::string(buf, r.ptr);
+}
+
+}  // namespace dvk

@@ -1,0 +1,135 @@
+// The frame shared by every background job: completing a slot, the texts of
+// a failed helper run, temporary names and the numbers written for the host
+// and into helper command lines.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "core/Files.h"
+#include "core/Paths.h"
+#include "core/Process.h"
+#include "plugin/Jobs.h"
+#include "tests/plugin/TextJobFixture.h"
+#include "tests/support/TestSupport.h"
+
+namespace dvk {
+namespace {
+
+TEST(HelperErrorText, ErrorFileWinsOverStatusWithTrailingLineBreaksRemoved) {
+  const std::string dir = test::MakeTempDir("helper_err");
+  struct Case {
+    const char* content;  // null: no error file
+    int status;
+    double timeout;
+    std::string reason;
+  };
+  const std::string big(5000, 'x');
+  const Case cases[] = {
+      {"bad file\r\n\r\n", 5, 30, "bad file"},
+      {"\r\n\n", 5, 30, ""},  // only line breaks: an empty reason
+      {"line one\nline two\n", 5, 30, "line one\nline two"},
+      {nullptr, 7, 30, "this file could not be read (code 7)"},
+      {"", 7, 30, "this file could not be read (code 7)"},
+      {big.c_str(), 7, 30, "this file could not be read (code 7)"},  // over 4096 bytes
+      {nullptr, kRunCancelled, 30, "cancelled"},
+      {nullptr, kRunTimedOut, 300, "reading the file took too long (over 5 minutes)"},
+      {nullptr, kRunTimedOut, 120, "reading the file took too long (over 2 minutes)"},
+      {nullptr, kRunTimedOut, 30, "reading the file took too long (over 30 seconds)"},
+      {nullptr, kRunNotStarted, 30,
+       "the import helper could not start - reinstall Olvane Dravik"},
+      {nullptr, kRunSignalled, 30, "this file could not be read (code 97)"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string path = dir + "/err" + std::to_string(n++);
+    if (c.content) {
+      ASSERT_TRUE(test::WriteText(path, c.content));
+    }
+    EXPECT_EQ(HelperErrorText(c.status, path, c.timeout), c.reason) << "case " << n;
+  }
+}
+
+TEST(UniqueSuffix, DiffersWithinOneSecondAndNamesTheProcess) {
+  const std::string a = UniqueSuffix();
+  const std::string b = UniqueSuffix();
+  EXPECT_NE(a, b);
+  char pid[32];
+  std::snprintf(pid, sizeof(pid), "_%x_", static_cast<unsigned>(getpid()));
+  EXPECT_EQ(a.rfind(pid, 0), 0u) << a;
+  EXPECT_LT(a.size(), 48u);
+}
+
+TEST(GroupThousands, CommaBeforeEveryGroupOfThree) {
+  const std::pair<uint64_t, const char*> cases[] = {
+      {0, "0"},         {7, "7"},           {999, "999"},           {1000, "1,000"},
+      {12345, "12,345"}, {999999, "999,999"}, {1234567, "1,234,567"}, {100000000, "100,000,000"}};
+  for (const auto& c : cases) EXPECT_EQ(GroupThousands(c.first), c.second);
+}
+
+// A host that switches to a decimal comma must not change the numbers the
+// plug-in writes for the helper.
+TEST(FixedText, IgnoresTheHostsDecimalComma) {
+  if (!test::UseDecimalComma()) GTEST_SKIP() << "no decimal-comma locale can be made";
+  char probe[32];
+  std::snprintf(probe, sizeof(probe), "%f", 0.5);
+  const std::string expectComma = probe;
+  const std::string a = FixedText(0.5f), b = FixedText(-0.25), c = FixedText(0.0);
+  test::RestoreNumericLocale();
+  EXPECT_EQ(expectComma, "0,500000");  // the locale is really in force
+  EXPECT_EQ(a, "0.500000");
+  EXPECT_EQ(b, "-0.250000");
+  EXPECT_EQ(c, "0.000000");
+}
+
+TEST(RunJobBody, CompletesTheSlotExactlyOnceWhateverTheBodyDoes) {
+  {
+    auto slot = std::make_shared<JobSlot>();
+    RunJobBody(slot, [] { throw std::runtime_error("boom"); });
+    EXPECT_TRUE(slot->done);
+    EXPECT_FALSE(slot->mesh);
+    EXPECT_NE(slot->error.find("boom"), std::string::npos);
+  }
+  {
+    auto slot = std::make_shared<JobSlot>();
+    RunJobBody(slot, [] { throw std::bad_alloc(); });
+    EXPECT_TRUE(slot->done);
+    EXPECT_EQ(slot->error, "out of memory");
+  }
+  {
+    auto slot = std::make_shared<JobSlot>();
+    RunJobBody(slot, [] {});  // forgot to complete
+    EXPECT_TRUE(slot->done);
+    EXPECT_FALSE(slot->error.empty());
+  }
+  {
+    auto slot = std::make_shared<JobSlot>();
+    RunJobBody(slot, [&slot] {
+      EXPECT_TRUE(CompleteJob(*slot, std::make_shared<MeshData>(), ""));
+      EXPECT_FALSE(CompleteJob(*slot, nullptr, "second"));
+      throw 1;  // after completing: the result stands
+    });
+    EXPECT_TRUE(slot->mesh);
+    EXPECT_EQ(slot->error, "");
+  }
+}
+
+TEST(FindHelper, OverrideMustExist) {
+  const std::string dir = test::MakeTempDir("find_helper");
+  const std::string fake = dir + "/tvximport";
+  SetHelperOverride(fake);
+  EXPECT_EQ(FindHelper(), "");
+  ASSERT_TRUE(test::WriteText(fake, "#!/bin/sh\n"));
+  EXPECT_EQ(FindHelper(), fake);
+  SetHelperOverride("");
+  // The test program has no helper beside it.
+  EXPECT_EQ(FindHelper(), FileExists(JoinPath(ModuleDir(), "tvximport"))
+                              ? JoinPath(ModuleDir(), "tvximport")
+                              : "");
+}
+
+}  // namespace
+}  // namespace dvk

@@ -1,0 +1,151 @@
+// The text road end to end through the test host, for both editions: the
+// Info line from "Building 3D text..." to "Ready - ", the helper road, and
+// the messages of its failures.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "core/Files.h"
+#include "tests/plugin/TextJobFixture.h"
+#include "tests/support/TestSupport.h"
+
+namespace dvk {
+namespace {
+
+const std::string kHost = std::string(DVK_BINARY_DIR) + "/bin/ffhost";
+
+std::string PluginPath(bool sourceEdition) {
+  return std::string(DVK_BINARY_DIR) + "/plugins/" +
+         (sourceEdition ? "TarvexOlvane.so" : "DravikOlvane.so");
+}
+
+// The Info texts a host run shows, in order, played in real time.
+std::vector<std::string> InfoTrace(const std::string& plugin, bool sourceEdition,
+                                   const std::string& args, int frames = 150) {
+  std::string command = kHost + " '" + plugin + "' --realtime --info-changes --size 160x90" +
+                        " --frames " + std::to_string(frames);
+  if (!sourceEdition) command += " --set 'Shape Source=Text'";
+  command += " " + args + " 2>/dev/null";
+  std::vector<std::string> trace;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return trace;
+  char line[4096];
+  static const std::regex kLine("frame [0-9]+: Info: (.*)\n?");
+  while (std::fgets(line, sizeof(line), pipe)) {
+    std::cmatch m;
+    if (std::regex_match(line, m, kLine)) trace.push_back(m[1]);
+  }
+  pclose(pipe);
+  return trace;
+}
+
+bool IsReady(const std::string& info) {
+  static const std::regex kReady("Ready - [1-9][0-9]{0,2}(,[0-9]{3})* triangles");
+  return std::regex_match(info, kReady);
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += "\n  " + l;
+  return out;
+}
+
+class TextFfhost : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (access(kHost.c_str(), X_OK) != 0) GTEST_SKIP() << "no ffhost";
+  }
+  bool Source() const { return GetParam(); }
+};
+
+TEST_P(TextFfhost, BuiltInFontGoesFromBuildingToReady) {
+  const std::vector<std::string> trace = InfoTrace(PluginPath(Source()), Source(), "");
+  ASSERT_EQ(trace.size(), 2u) << Join(trace);
+  EXPECT_EQ(trace[0], "Building 3D text...");
+  EXPECT_TRUE(IsReady(trace[1])) << trace[1];
+}
+
+TEST_P(TextFfhost, EditingTextRebuildsOnce) {
+  const std::vector<std::string> trace =
+      InfoTrace(PluginPath(Source()), Source(), "--at 60 'Text=Hello World'");
+  ASSERT_EQ(trace.size(), 4u) << Join(trace);
+  EXPECT_EQ(trace[2], "Building 3D text...");
+  EXPECT_TRUE(IsReady(trace[3])) << trace[3];
+  EXPECT_NE(trace[1], trace[3]);
+}
+
+TEST_P(TextFfhost, EmptyTextAsksForText) {
+  for (const char* text : {"Text=", "Text= \t "}) {
+    const std::vector<std::string> trace =
+        InfoTrace(PluginPath(Source()), Source(), std::string("--set '") + text + "'", 20);
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back(), "Type some text in the Text field") << Join(trace);
+  }
+}
+
+TEST_P(TextFfhost, FontFileAndComputerFontGoThroughTheHelper) {
+  const std::string urw = std::string("--set 'Font=Font File' --set 'Font File=") + test::kUrwFont + "'";
+  std::vector<std::string> trace = InfoTrace(PluginPath(Source()), Source(), urw);
+  ASSERT_EQ(trace.size(), 2u) << Join(trace);
+  EXPECT_TRUE(IsReady(trace[1])) << trace[1];
+
+  trace = InfoTrace(PluginPath(Source()), Source(),
+                    "--set 'Font=Computer Font' --set 'Font Name=DejaVu Sans Bold'");
+  ASSERT_EQ(trace.size(), 2u) << Join(trace);
+  EXPECT_TRUE(IsReady(trace[1])) << trace[1];  // no note: the font was found
+
+  trace = InfoTrace(PluginPath(Source()), Source(),
+                    "--set 'Font=Computer Font' --set 'Font Name= Nowhere Grotesk'");
+  ASSERT_EQ(trace.size(), 2u) << Join(trace);
+  EXPECT_NE(trace[1].find(" triangles - Note: font \" Nowhere Grotesk\" is not on this "
+                          "computer, showing the built-in font"),
+            std::string::npos)
+      << trace[1];
+}
+
+TEST_P(TextFfhost, DamagedFontFileAfterAGoodText) {
+  const std::string dir = test::MakeTempDir(Source() ? "damaged_src" : "damaged_fx");
+  std::vector<uint8_t> font;
+  ASSERT_TRUE(ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", font, 1 << 24));
+  font.resize(3000);  // cut short
+  ASSERT_TRUE(WriteFileAtomic(dir + "/cut.ttf", font.data(), font.size()));
+  ASSERT_TRUE(test::WriteText(dir + "/text.ttf", "this is no font at all, only some words"));
+  for (const char* name : {"cut.ttf", "text.ttf"}) {
+    const std::vector<std::string> trace =
+        InfoTrace(PluginPath(Source()), Source(),
+                  "--at 60 'Font=Font File' --at 60 'Font File=" + dir + "/" + name + "'");
+    ASSERT_EQ(trace.size(), 4u) << Join(trace);
+    EXPECT_TRUE(IsReady(trace[1]));
+    EXPECT_EQ(trace[3].rfind("Error: ", 0), 0u) << trace[3];
+    EXPECT_GT(trace[3].size(), 7u) << "a reason follows";
+  }
+}
+
+TEST_P(TextFfhost, MissingHelper) {
+  // The plug-in alone in a folder, without tvximport beside it.
+  const std::string dir = test::MakeTempDir(Source() ? "alone_src" : "alone_fx");
+  std::vector<uint8_t> so;
+  ASSERT_TRUE(ReadFile(PluginPath(Source()), so, 1ull << 30));
+  const std::string copy = dir + (Source() ? "/TarvexOlvane.so" : "/DravikOlvane.so");
+  ASSERT_TRUE(WriteFileAtomic(copy, so.data(), so.size()));
+  chmod(copy.c_str(), 0755);
+  const std::vector<std::string> trace = InfoTrace(
+      copy, Source(), std::string("--set 'Font=Font File' --set 'Font File=") + test::kUrwFont + "'",
+      30);
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back(), "Error: the import helper is missing - reinstall Olvane Dravik")
+      << Join(trace);
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, TextFfhost, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return p.param ? "Tarvex" : "Dravik";
+                         });
+
+}  // namespace
+}  // namespace dvk

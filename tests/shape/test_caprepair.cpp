@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "shape/CapRepair.h"
+
+namespace dvk {
+namespace {
+
+// A rail of plain entries at the given points, rail index = position in the list.
+Rail MakeRail(const std::vector<Point64>& points) {
+  Rail rail;
+  for (const Point64& p : points) {
+    rail.pointMap.emplace(p, uint32_t(rail.entries.size()));
+    CapV v;
+    v.pt = p;
+    rail.entries.push_back(v);
+  }
+  return rail;
+}
+
+using Tri = std::vector<uint32_t>;
+
+std::vector<Tri> Sorted(const std::vector<uint32_t>& tris) {
+  std::vector<Tri> out;
+  for (size_t t = 0; t + 2 < tris.size(); t += 3) out.push_back({tris[t], tris[t + 1], tris[t + 2]});
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Triangle a(0) b(1) c(2) above the x axis; below it a fan from d(3) through
+// points on a-b that the upper triangle does not use.
+struct CrackCase {
+  const char* name;
+  std::vector<Point64> points;     // 0 a, 1 b, 2 c, 3 d, then points on or near a-b
+  std::vector<uint32_t> tris;
+  std::vector<uint32_t> outline;   // closed rail-index loop
+  size_t split;                    // triangles split in all passes
+  std::vector<Tri> expected;       // sorted result, when given
+};
+
+TEST(CapRepair, CrackTable) {
+  const CrackCase cases[] = {
+      {"one point", {{0, 0}, {4, 0}, {2, 2}, {2, -2}, {2, 0}},
+       {0, 1, 2, 0, 3, 4, 4, 3, 1},
+       {0, 3, 1, 2},
+       1,
+       {{0, 3, 4}, {0, 4, 2}, {4, 1, 2}, {4, 3, 1}}},
+      // One more point per pass, nearest the edge's start first.
+      {"three points", {{0, 0}, {4, 0}, {2, 2}, {2, -2}, {1, 0}, {2, 0}, {3, 0}},
+       {0, 1, 2, 0, 3, 4, 4, 3, 5, 5, 3, 6, 6, 3, 1},
+       {0, 3, 1, 2},
+       3,
+       {}},
+      // Collinear but beyond the edge's end: not a split point, the crack stays.
+      {"beyond the end", {{0, 0}, {4, 0}, {2, 2}, {2, -2}, {6, 0}, {5, -3}},
+       {0, 1, 2, 0, 3, 1, 1, 5, 4},
+       {0, 3, 5, 4, 1, 2},
+       0,
+       {}},
+      // The same geometry with a-b on the outline: never split.
+      {"outline edge", {{0, 0}, {4, 0}, {2, 2}, {2, -2}, {2, 0}},
+       {0, 1, 2, 0, 3, 4, 4, 3, 1},
+       {0, 1, 2},
+       0,
+       {}},
+  };
+  for (const CrackCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Rail rail = MakeRail(c.points);
+    Path64 loop;
+    for (uint32_t i : c.outline) loop.push_back(c.points[i]);
+    const std::vector<uint64_t> outlineKeys = OutlineEdgeKeys({loop}, rail);
+    std::vector<uint32_t> tris = c.tris;
+    EXPECT_EQ(RepairCracks(rail, outlineKeys, tris), c.split);
+    if (!c.expected.empty()) {
+      EXPECT_EQ(Sorted(tris), c.expected);
+    }
+    if (c.split == 0) {
+      EXPECT_EQ(tris, c.tris);
+    }
+  }
+}
+
+TEST(CapRepair, ThreePointsAreMendedIntoAClosedFan) {
+  const Rail rail = MakeRail({{0, 0}, {4, 0}, {2, 2}, {2, -2}, {1, 0}, {2, 0}, {3, 0}});
+  std::vector<uint32_t> tris = {0, 1, 2, 0, 3, 4, 4, 3, 5, 5, 3, 6, 6, 3, 1};
+  const std::vector<uint64_t> outline = OutlineEdgeKeys({{{0, 0}, {2, -2}, {4, 0}, {2, 2}}}, rail);
+  // Two passes mend two of the three points; the third needs another pass.
+  EXPECT_EQ(RepairCracks(rail, outline, tris, 2), 2u);
+  EXPECT_EQ(RepairCracks(rail, outline, tris, 8), 1u);
+  EXPECT_EQ(RepairCracks(rail, outline, tris, 8), 0u);
+  // Every inner edge now has its reverse.
+  std::vector<uint64_t> keys;
+  for (size_t t = 0; t < tris.size(); t += 3) {
+    for (size_t k = 0; k < 3; ++k) keys.push_back((uint64_t(tris[t + k]) << 32) | tris[t + (k + 1) % 3]);
+  }
+  std::sort(keys.begin(), keys.end());
+  for (uint64_t key : keys) {
+    const uint64_t reverse = (key << 32) | (key >> 32);
+    EXPECT_TRUE(std::binary_search(keys.begin(), keys.end(), reverse) ||
+                std::binary_search(outline.begin(), outline.end(), key));
+  }
+}
+
+TEST(CapRepair, CornerLinksFollowTheTangent) {
+  // Corner 0 at the origin with its twin 1; the outline runs down the y axis
+  // into the corner and out along the x axis (tangent (1, -1)).
+  Rail rail = MakeRail({{0, 0}, {0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  CornerTwin twin;
+  twin.twin = 1;
+  twin.tangent[0] = 1.0;
+  twin.tangent[1] = -1.0;
+  rail.twins.emplace(0u, twin);
+  // Below the diagonal (near the outgoing edge) and above it (near the incoming one).
+  std::vector<uint32_t> tris = {0, 2, 3, 0, 3, 4};
+  LinkCorners(rail, tris);
+  EXPECT_EQ(tris, (std::vector<uint32_t>{0, 2, 3, 1, 3, 4}));
+}
+
+}  // namespace
+}  // namespace dvk
