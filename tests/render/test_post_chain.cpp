@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "render/Composite.h"
 #include "render/PostChain.h"
 #include "render/PostPlan.h"
 #include "render/PostStages.h"
@@ -386,6 +387,73 @@ TEST_F(PostChainTest, StagesStayInsideAnAtlasTile) {
     glDeleteFramebuffers(1, &fbos[k]);
     glDeleteTextures(1, &texs[k]);
   }
+}
+
+// Summing the bloom levels in a pass of their own or in the composite gives the
+// same picture, glow and shadow included.
+TEST_F(PostChainTest, BloomSumPassKeepsTheCompositePicture) {
+  for (int y = 40; y < 100; ++y)
+    for (int x = 50; x < 190; ++x) {
+      float* t = &scene[(size_t(y) * kSceneW + x) * 4];
+      t[0] = 0.4f + 0.8f * float((x / 16) % 2);
+      t[1] = 0.9f;
+      t[2] = 0.3f;
+      t[3] = 1.0f;
+    }
+  AddDot(121, 69, 40.0f);
+  AddDot(61, 45, 8.0f);
+  RenderParams p = NoEffects();
+  p.bloomAmt = 1.0f;
+  p.bloomSize = 1.0f;
+  p.bloomThreshold = 0.5f;
+  p.glowAmt = 0.6f;
+  p.shadowAmt = 0.7f;
+  p.shadowOffset[0] = 0.04f;
+  p.shadowOffset[1] = -0.06f;
+
+  uint32_t target = 0, fbo = 0;
+  glGenTextures(1, &target);
+  glBindTexture(GL_TEXTURE_2D, target);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kRw, kRh, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glGenFramebuffers(1, &fbo);
+  auto composite = [&](double compositePixels, int32_t wantMode) {
+    const PostResult r = Run(p, compositePixels);
+    EXPECT_EQ(r.bloomMode, wantMode);
+    CompositeInput in;
+    in.sceneTex = sceneTex;
+    in.sceneW = kSceneW;
+    in.sceneH = kSceneH;
+    in.rw = kRw;
+    in.rh = kRh;
+    in.plan = plan;
+    in.layout = r.layout;
+    in.bloomMode = r.bloomMode;
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+    glViewport(0, 0, kRw, kRh);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindVertexArray(shared->emptyVao);
+    DrawComposite(*shared, p, in);
+    return test::ReadRgba(fbo, kRw, kRh);
+  };
+  const std::vector<uint8_t> inComposite = composite(0.0, kBloomComposite);
+  const std::vector<uint8_t> summed = composite(1e12, kBloomSummed);
+  renderer.RestoreState(0, std::vector<int32_t>{0, 0, kRw, kRh}.data());
+  glDeleteFramebuffers(1, &fbo);
+  glDeleteTextures(1, &target);
+
+  int worst = 0, lit = 0;
+  for (size_t i = 0; i < summed.size(); ++i) {
+    worst = std::max(worst, std::abs(int(summed[i]) - int(inComposite[i])));
+    if (i % 4 == 3 && inComposite[i] > 0 && inComposite[i] < 255) ++lit;
+  }
+  EXPECT_GT(lit, 1000) << "glow and shadow reach past the object";
+  // Only the top rows, where the shadow looks past the picture's edge, may differ
+  // by 2: the pass clamps before summing, the composite per tap.
+  EXPECT_LE(worst, 2) << test::SaveFailure("post_sum_in_composite", kRw, kRh, inComposite.data())
+                      << " " << test::SaveFailure("post_sum_pass", kRw, kRh, summed.data());
 }
 
 TEST_F(PostChainTest, TargetsGrowAndKeepTheirSize) {
