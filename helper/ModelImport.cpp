@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/MeshCache.h"
 #include "helper/MemCap.h"
 #include "helper/ModelMaterials.h"
 #include "helper/ModelTextures.h"
@@ -177,6 +178,14 @@ void BuildParts(std::vector<std::vector<uint32_t>>& lists, uint64_t triangleBudg
     out.parts.push_back(part);
     std::vector<uint32_t>().swap(list);
   }
+}
+
+uint64_t MeshCacheFileSize(const MeshData& mesh) {
+  uint64_t size = kMeshCacheHeaderSize + uint64_t(mesh.vertices.size()) * sizeof(Vertex) +
+                  uint64_t(mesh.indices.size()) * 4 + uint64_t(mesh.parts.size()) * 12 +
+                  uint64_t(mesh.materials.size()) * 56;
+  for (const RGBAImage& t : mesh.textures) size += 8 + uint64_t(t.pixels.size());
+  return size;
 }
 
 bool ImportScene(const std::string& path, bool zUp, uint64_t triangleBudget, MeshData& out,

@@ -26,4 +26,8 @@ bool ImportScene(const std::string& path, bool zUp, uint64_t triangleBudget, Mes
 // lists give none). Vertices are shared by all lists and left as they are.
 void BuildParts(std::vector<std::vector<uint32_t>>& lists, uint64_t triangleBudget, MeshData& out);
 
+// Bytes of the mesh cache file SerializeMesh would write for mesh, known
+// before the file is built.
+uint64_t MeshCacheFileSize(const MeshData& mesh);
+
 }  // namespace dvk

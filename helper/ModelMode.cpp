@@ -62,11 +62,12 @@ int ModelMode(const ImportArgs& a) {
   RemoveConverted(converted);
   if (!ok) return Fail(kStatusImport, error);
 
-  if (!WithinReaderLimits(mesh)) return Fail(kStatusTooBig, "this model is too big after conversion");
+  // Sized before it is built, so that a model too big for the file is told
+  // as such rather than as running out of memory on the way.
+  if (!WithinReaderLimits(mesh) || MeshCacheFileSize(mesh) > kMeshCacheMaxFileSize)
+    return Fail(kStatusTooBig, "this model is too big after conversion");
   std::vector<uint8_t> bytes = SerializeMesh(mesh);
   mesh = MeshData();
-  if (bytes.size() > kMeshCacheMaxFileSize)
-    return Fail(kStatusTooBig, "this model is too big after conversion");
   if (!WriteFileAtomic(a.out, bytes.data(), bytes.size()))
     return Fail(kStatusDiskFull, "cannot write the cache folder (disk full?)");
   return kStatusOk;

@@ -74,6 +74,7 @@ TEST(ModelImport, RealFilesRoundTripThroughTheMeshCache) {
                                 error))
         << c.file << ": " << error;
     EXPECT_TRUE(read.isModel);
+    EXPECT_EQ(MeshCacheFileSize(read), bytes.size()) << c.file;
     EXPECT_GE(read.textures.size(), c.minTextures) << c.file;
     ExpectConsistent(read, c.file);
 

@@ -155,6 +155,8 @@ TEST(PictureMode, RefusedFiles) {
   test::WriteText(dir + "/page.png", "<html><body>not an svg</body></html>");
   test::WriteText(dir + "/empty.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><g/></svg>)");
   test::WriteText(dir + "/nosize.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="0" height="10"><rect width="5" height="5"/></svg>)");
+  // Without a base URL the file can reach no other file: nothing is drawn.
+  test::WriteText(dir + "/outside.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><image width="10" height="10" href="file:///usr/share/icons/Adwaita/512x512/places/folder-pictures.png"/></svg>)");
   test::WriteText(dir + "/broken.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect)");
   const std::vector<uint8_t> px = Gradient(4, 4);
   WritePng(dir + "/ok.png", 4, 4, px.data());
@@ -171,6 +173,7 @@ TEST(PictureMode, RefusedFiles) {
       {dir + "/empty.svg", out, 7, "this SVG is empty or damaged"},
       {dir + "/nosize.svg", out, 7, "this SVG is empty or damaged"},
       {dir + "/broken.svg", out, 7, "this SVG could not be read"},
+      {dir + "/outside.svg", out, 7, "this SVG is empty or damaged"},
       {dir + "/ok.png", dir + "/no/such/folder/x.dvki", 6, "cannot write the cache folder"},
   };
   for (const Case& c : cases) {
