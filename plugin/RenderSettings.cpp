@@ -11,10 +11,10 @@
 #include "plugin/Styles.h"
 #include "plugin/Visibility.h"
 #include "render/EnvironmentTables.h"
+#include "render/MeshShading.h"
 
 namespace dvk {
 
-const float kBevelRise[kNumBevelProfiles] = {1, 1, 0.45f, 0.8f, 0.462f};
 const float kGlintLenMul[kGlintStyleCount] = {1, 1.25f, 1, 1, 0.8f, 3, 1.2f};
 
 namespace {
@@ -435,7 +435,7 @@ void ComputeRenderParams(const float* params, const FrameInputs& frame, const Me
   if (!mesh.isModel) {
     const double base = mesh.strokeHalfWidth > 0 ? mesh.strokeHalfWidth : 0.05 * obj.h;
     out.bevelW = static_cast<float>(base * UnitParam(params, kParamBevel));
-    out.bevelProfile = OptionParam(params, kParamBevelShape, 0, kNumBevelProfiles - 1);
+    out.bevelProfile = OptionParam(params, kParamBevelShape, 0, kBevelProfileCount - 1);
     bevelRise = double(out.bevelW) * kBevelRise[out.bevelProfile];
     double w;
     const double faceDistance = Length(cam.pos - Transform(obj.model, centre, w));
