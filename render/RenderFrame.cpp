@@ -14,6 +14,8 @@
 #include "render/EnvironmentGL.h"
 #include "render/GpuMesh.h"
 #include "render/MeshShading.h"
+#include "render/PostChain.h"
+#include "render/PostPlan.h"
 #include "render/RenderClock.h"
 #include "render/RenderFrame.h"
 #include "render/Renderer.h"
@@ -308,19 +310,23 @@ bool Renderer::RenderImpl(const RenderParams& params, const HostInput& input,
     const bool direct = params.animating && params.bgMode == 0 &&
                         now - lastSharedUse > kSharedUseHold &&
                         double(size.rw) * size.rh * 1.35 >= double(size.pw) * size.ph;
+    const PostPlan plan = MakePostPlan(params, size.rw, size.rh, size.lo, size.hi);
     DrawScene(s, *mesh, params, size, env, input);
     Count(counters, s.counters, &RenderCounters::scenePasses);
 
-    // The post-effect chain fills the plan, layout and bloom mode here; with
-    // no effects run the composite shows the tone-mapped scene alone.
     CompositeInput ci;
     ci.sceneTex = s.targets.resolveTex;
     ci.sceneW = s.targets.w;
     ci.sceneH = s.targets.h;
     ci.rw = size.rw;
     ci.rh = size.rh;
-    ci.plan.rw = size.rw;
-    ci.plan.rh = size.rh;
+    ci.plan = plan;
+    const double compositePixels =
+        direct ? double(size.pw) * double(size.ph) : double(size.rw) * double(size.rh);
+    const PostResult post = RunPostDirect(s, params, plan, s.targets.resolveTex, s.targets.w,
+                                          s.targets.h, compositePixels);
+    ci.layout = post.layout;
+    ci.bloomMode = post.bloomMode;
 
     if (direct) {
       glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);

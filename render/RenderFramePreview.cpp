@@ -147,7 +147,10 @@ void MakePreviewParams(const MeshInfo& info, int32_t vw, int32_t vh, const Previ
   const float fz = model.m[2] * cx + model.m[6] * cy + model.m[14];
   const float dist = std::sqrt(fx * fx + fy * fy + (D - fz) * (D - fz));
   Set3(p.liftAxis, cx, cy, info.isModel ? 0.0f : fit / std::max(dist, 0.001f));
-  p.bloomAmt = 0.0f;
+  p.bloomAmt = setup.bloom;
+  p.bloomThreshold = 2.0f;
+  p.glowAmt = setup.glow;
+  p.glintAmt = setup.glints;
   p.bgMode = setup.bgMode;
   p.quality = setup.quality;
   FinishPreviewParams(info, vw, vh, p);

@@ -17,6 +17,7 @@ struct PreviewSetup {
   float envIntensity = 1.0f;
   float keyLight = 0.5f, rimLight = 0.4f;  // 0..1 as the light settings
   float keyAngle = 0.15f;
+  float bloom = 0.0f, glow = 0.0f, glints = 0.0f;  // effect amounts as RenderParams has them
   int32_t bgMode = 0;
   int32_t quality = 1;
 };

@@ -146,6 +146,24 @@ TEST_F(FrameTest, TransparentFramesArePremultipliedAndEmptyOutsideTheObject) {
     EXPECT_EQ(At(px, x, 0, 3), 0) << "bottom row x " << x;
     EXPECT_EQ(At(px, x, kHostH - 1, 3), 0) << "top row x " << x;
   }
+
+  // Bloom and edge glow show around the object, still premultiplied.
+  setup.bloom = 1.0f;
+  setup.glow = 1.0f;
+  p = Params(setup);
+  p.layers[0] = MakeLayer(1.0f, 0.9f, 0.2f, 1.0f, 0.1f);
+  p.exposure = 4.0f;
+  FinishPreviewParams(r.info, kHostW, kHostH, p);
+  std::vector<uint8_t> glowing;
+  ASSERT_TRUE(Draw(r, p, glowing));
+  int badGlow = 0, halo = 0;
+  for (size_t i = 0; i < glowing.size(); i += 4) {
+    badGlow += glowing[i] > glowing[i + 3] || glowing[i + 1] > glowing[i + 3] ||
+               glowing[i + 2] > glowing[i + 3];
+    halo += px[i + 3] == 0 && glowing[i + 3] > 0;
+  }
+  EXPECT_EQ(badGlow, 0) << test::SaveFailure("premultiplied_glow", kHostW, kHostH, glowing.data());
+  EXPECT_GT(halo, 0) << "the glow reaches past the object";
 }
 
 TEST_F(FrameTest, ZeroBevelWidthGivesAFlatEvenlyShadedCap) {

@@ -1,8 +1,11 @@
 // Renders a text mesh through the whole frame path, one PNG per look: every
 // bevel profile, a few materials and environments.
-// usage: framesheet [out folder] [text] [width] [height]
+// usage: framesheet [out folder] [text] [width] [height] [crop]
+// With "crop" only the 640 x 360 piece at the left third of each picture is
+// written: at twice the size it shows the bevels up close.
 #include <GL/glcorearb.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -92,6 +95,7 @@ int main(int argc, char** argv) {
   const std::string text = argc > 2 ? argv[2] : "Olvane";
   const int w = argc > 3 ? std::atoi(argv[3]) : 640;
   const int h = argc > 4 ? std::atoi(argv[4]) : 360;
+  const bool crop = argc > 5 && std::string(argv[5]) == "crop" && w >= 640 && h >= 360;
   EglContext ctx;
   std::string error;
   if (!CreateEglContext(ctx, w, h, error)) {
@@ -110,7 +114,7 @@ int main(int argc, char** argv) {
       {"profile3_double_gold", 3, Gold(), Chrome(), Gold(), 8, 2, -0.35f, 0.2f},
       {"profile4_groove_brushed", 4, Brushed(), Chrome(), Brushed(), 0, 2, 0.3f, 0.1f},
       {"mat_marble_overcast", 0, Marble(), Gold(), Marble(), 9, 2, 0.3f, -0.15f},
-      {"mat_glass_arctic", 0, Glass(), Glass(), Glass(), 6, 2, 0.3f, -0.15f},
+      {"mat_glass_studio", 0, Glass(), Glass(), Glass(), 0, 2, 0.3f, -0.15f},
       {"mat_neon_night", 0, Neon(), Chrome(), Neon(), 3, 3, 0.2f, -0.1f},
       {"env_sunset_chrome", 0, Chrome(), Chrome(), Chrome(), 5, 2, 0.45f, -0.25f},
       {"env_inferno_gold", 1, Gold(), Gold(), Gold(), 7, 2, -0.3f, -0.2f},
@@ -138,6 +142,7 @@ int main(int argc, char** argv) {
     setup.bgMode = look.bgMode;
     setup.turnY = look.turnY;
     setup.turnX = look.turnX;
+    setup.bloom = 0.35f;
     RenderParams p;
     MakePreviewParams(*info, w, h, setup, look.face, p);
     p.layers[1] = look.bevel;
@@ -151,8 +156,16 @@ int main(int argc, char** argv) {
       continue;
     }
     ReadPixelsTopDown(ctx, ctx.fbo, px.data());
-    const std::string path = dir + "/" + look.name + ".png";
-    if (!WritePng(path, w, h, px.data())) std::fprintf(stderr, "framesheet: cannot write %s\n", path.c_str());
+    const std::string path = dir + "/" + look.name + (crop ? "_crop" : "") + ".png";
+    int ow = w, oh = h;
+    if (crop) {
+      const int x0 = w / 8, y0 = (h - 360) / 2;
+      for (int y = 0; y < 360; ++y)
+        std::copy_n(&px[(size_t(y0 + y) * w + x0) * 4], 640 * 4, &px[size_t(y) * 640 * 4]);
+      ow = 640;
+      oh = 360;
+    }
+    if (!WritePng(path, ow, oh, px.data())) std::fprintf(stderr, "framesheet: cannot write %s\n", path.c_str());
     else std::printf("%s\n", path.c_str());
   }
   r.DeInitGL();

@@ -1,0 +1,103 @@
+// A frame of a text mesh at 1280 x 720 on the headless context: rendered
+// (scene, resolve, composite, output) and shown from the render cache. The
+// cached frame reports its cost as a share of the rendered one.
+#include <GL/glcorearb.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/FontSet.h"
+#include "core/TextContours.h"
+#include "render/RenderFramePreview.h"
+#include "render/Renderer.h"
+#include "shape/ShapeBuilder.h"
+#include "tools/common/EglContext.h"
+
+namespace {
+
+constexpr int kW = 1280, kH = 720;
+
+dvk::EglContext* Context() {
+  static dvk::EglContext ctx;
+  static bool ok = [] {
+    std::string err;
+    return dvk::CreateEglContext(ctx, kW, kH, err);
+  }();
+  return ok ? &ctx : nullptr;
+}
+
+std::shared_ptr<const dvk::MeshData> TextMesh() {
+  static std::shared_ptr<const dvk::MeshData> mesh = [] {
+    std::vector<dvk::Ring> rings;
+    std::string error;
+    auto m = std::make_shared<dvk::MeshData>();
+    if (dvk::BuildTextContours(dvk::kFonts[0].data, dvk::kFonts[0].size, nullptr, 0, "Olvane",
+                               0.0f, 0.0f, 0, rings, error))
+      dvk::BuildShapeFromPolys(rings, dvk::ShapeOptions(), *m);
+    return m;
+  }();
+  return mesh;
+}
+
+// A renderer with the text mesh drawable and the frame's settings.
+struct Scene {
+  dvk::Renderer r;
+  dvk::RenderParams params;
+  bool ok = false;
+  Scene() {
+    if (!Context() || !r.InitGL() || TextMesh()->vertices.empty()) return;
+    r.SetMesh(TextMesh());
+    for (int i = 0; i < 100 && !r.DrawableMeshInfo(); ++i) r.Update();
+    if (!r.DrawableMeshInfo()) return;
+    dvk::PreviewSetup setup;
+    setup.turnY = 0.35f;
+    setup.turnX = -0.2f;
+    setup.bgMode = 2;
+    dvk::MakePreviewParams(*r.DrawableMeshInfo(), kW, kH, setup,
+                           dvk::MakeLayer(1.0f, 0.71f, 0.29f, 1.0f, 0.2f), params);
+    ok = true;
+  }
+  ~Scene() { r.DeInitGL(); }
+  bool Frame(const dvk::RenderParams& p) {
+    const int32_t vp[4] = {0, 0, kW, kH};
+    const bool drawn = r.Render(p, dvk::HostInput(), Context()->fbo, vp);
+    glFinish();
+    return drawn;
+  }
+};
+
+double gRenderedSeconds = 0.0;
+
+void BM_FrameRendered(benchmark::State& state) {
+  Scene scene;
+  if (!scene.ok) return state.SkipWithError("no GL context or mesh");
+  dvk::RenderParams p = scene.params;
+  p.animating = true;  // every frame is drawn anew, through the cache onto the background
+  dvk::FinishPreviewParams(*scene.r.DrawableMeshInfo(), kW, kH, p);
+  scene.Frame(p);  // environment and programs warmed up
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) scene.Frame(p);
+  gRenderedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                     double(state.iterations());
+  state.counters["scene_passes"] = double(scene.r.counters.scenePasses);
+  state.counters["triangles"] = double(scene.r.DrawableMeshInfo()->triangles);
+}
+BENCHMARK(BM_FrameRendered)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FrameCached(benchmark::State& state) {
+  Scene scene;
+  if (!scene.ok) return state.SkipWithError("no GL context or mesh");
+  scene.Frame(scene.params);
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) scene.Frame(scene.params);
+  const double cached = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                        double(state.iterations());
+  if (scene.r.counters.scenePasses != 1) state.SkipWithError("the still frame was rendered again");
+  if (gRenderedSeconds > 0) state.counters["share_of_rendered"] = cached / gRenderedSeconds;
+}
+BENCHMARK(BM_FrameCached)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
