@@ -186,6 +186,11 @@ TEST(NativeConvert, BlenderResultsAndFallback) {
 }
 
 TEST(NativeConvert, InstalledBlender) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Blender started below a sanitized process loads the sanitizer runtime
+  // late and stops at once; the plain build runs this test.
+  GTEST_SKIP() << "not under AddressSanitizer";
+#endif
   const std::string blender = FirstExisting(BlenderCandidates());
   if (blender.empty()) GTEST_SKIP() << "Blender is not installed";
   if (!FileExists(kModels + "BLEND/box.blend")) GTEST_SKIP() << "assimp-testmodels not installed";
