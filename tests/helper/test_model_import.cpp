@@ -9,6 +9,7 @@
 #include "core/Files.h"
 #include "core/MeshCache.h"
 #include "core/Paths.h"
+#include "helper/MemCap.h"
 #include "helper/ModelImport.h"
 #include "helper/ModelTextures.h"
 #include "tests/helper/ToolRun.h"
@@ -279,6 +280,17 @@ TEST(ModelImport, VertexColoursAndDefaults) {
     EXPECT_EQ(v.col[0] & v.col[1] & v.col[2] & v.col[3], 255);  // no colours: white
     EXPECT_FLOAT_EQ(v.nrm[2], 1.0f);                             // smooth normals made
   }
+}
+
+TEST(ModelImport, RefusedAllocationNamesTheCause) {
+  const std::string dir = test::MakeTempDir("cap");
+  test::WriteText(dir + "/junk.fbx", "Kaydara FBX Binary  \x00\x1a\x00 truncated");
+  MeshData m;
+  std::string error;
+  gMemCapHit = true;  // as if the cap had refused an allocation inside the importer
+  EXPECT_FALSE(ImportScene(dir + "/junk.fbx", false, 3000000, m, error));
+  gMemCapHit = false;
+  EXPECT_EQ(error, kMemCapMessage);
 }
 
 TEST(ModelImport, FailuresAndStatuses) {
