@@ -11,16 +11,22 @@
 #include "plugin/Styles.h"
 #include "plugin/Visibility.h"
 #include "render/EnvironmentTables.h"
+#include "render/MeshShading.h"
 
 namespace dvk {
 
-const float kBevelRise[kNumBevelProfiles] = {1, 1, 0.45f, 0.8f, 0.462f};
 const float kGlintLenMul[kGlintStyleCount] = {1, 1.25f, 1, 1, 0.8f, 3, 1.2f};
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2.0 * kPi;
+
+// Turns (radians) added to the rotation of each HDR photograph, by kHdris row.
+// Faces that look at the camera reflect the part of the environment behind
+// it; the studio photograph has its black curtain there and its lit backdrop
+// a quarter turn away, which left every chrome style on it black-faced.
+const double kHdriFacing[kHdriCount] = {kPi / 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 // The whole frame geometry is worked out in double precision and stored as
 // floats at the end.
@@ -394,9 +400,11 @@ void ComputeRenderParams(const float* params, const FrameInputs& frame, const Me
   LinearColourParam(params, kParamEnvColor, out.envTint);
   for (int k = 0; k < 3; ++k) out.envTint[k] *= style.envTint[k];
   const double spin = UnitParam(params, kParamEnvSpin);
+  const bool hdr = out.envIndex >= kBuiltinEnvCount && out.envIndex < kEnvCount;
+  const double facing = hdr ? kHdriFacing[out.envIndex - kBuiltinEnvCount] : 0.0;
   // Wrapped like the motion angles: the clock grows without end.
-  out.envRot = static_cast<float>(
-      WrapAngle(kTwoPi * UnitParam(params, kParamEnvRotation) + frame.animTime * 2 * spin * spin));
+  out.envRot = static_cast<float>(WrapAngle(kTwoPi * UnitParam(params, kParamEnvRotation) + facing +
+                                            frame.animTime * 2 * spin * spin));
   if (spin > 0) animated = true;
 
   // Motion, placement and camera.
@@ -435,7 +443,7 @@ void ComputeRenderParams(const float* params, const FrameInputs& frame, const Me
   if (!mesh.isModel) {
     const double base = mesh.strokeHalfWidth > 0 ? mesh.strokeHalfWidth : 0.05 * obj.h;
     out.bevelW = static_cast<float>(base * UnitParam(params, kParamBevel));
-    out.bevelProfile = OptionParam(params, kParamBevelShape, 0, kNumBevelProfiles - 1);
+    out.bevelProfile = OptionParam(params, kParamBevelShape, 0, kBevelProfileCount - 1);
     bevelRise = double(out.bevelW) * kBevelRise[out.bevelProfile];
     double w;
     const double faceDistance = Length(cam.pos - Transform(obj.model, centre, w));

@@ -10,11 +10,6 @@
 
 namespace dvk {
 
-// Full rise of the bevel in bevel widths, by bevel profile 0..4 (the shader's
-// profile height at the outer edge).
-constexpr int32_t kNumBevelProfiles = 5;
-extern const float kBevelRise[kNumBevelProfiles];
-
 // How far the stars of each glint style reach, relative to the base length
 // (the post-effect chain draws them with the same factors).
 extern const float kGlintLenMul[kGlintStyleCount];

@@ -15,10 +15,6 @@ namespace {
 // A source tile: texture size, corner and used size, in texels.
 struct Tile {
   float W, H, x, y, uw, uh;
-
-  void Off(float out[2]) const { out[0] = x / W, out[1] = y / H; }
-  void Min(float out[2]) const { out[0] = (x + 0.5f) / W, out[1] = (y + 0.5f) / H; }
-  void Max(float out[2]) const { out[0] = (x + uw - 0.5f) / W, out[1] = (y + uh - 0.5f) / H; }
 };
 
 Tile MakeTile(int32_t W, int32_t H, int32_t x, int32_t y, int32_t uw, int32_t uh) {
@@ -27,15 +23,11 @@ Tile MakeTile(int32_t W, int32_t H, int32_t x, int32_t y, int32_t uw, int32_t uh
 
 void Uniform2(Program& p, const char* name, float a, float b) { glUniform2f(p.U(name), a, b); }
 
-// Offset, lower and upper clamp of a source tile under the given names.
+// Corner offset and the clamp of the tile's texel centres, under the given names.
 void TileUniforms(Program& p, const Tile& t, const char* off, const char* mn, const char* mx) {
-  float v[2];
-  t.Off(v);
-  glUniform2fv(p.U(off), 1, v);
-  t.Min(v);
-  glUniform2fv(p.U(mn), 1, v);
-  t.Max(v);
-  glUniform2fv(p.U(mx), 1, v);
+  glUniform2f(p.U(off), t.x / t.W, t.y / t.H);
+  glUniform2f(p.U(mn), (t.x + 0.5f) / t.W, (t.y + 0.5f) / t.H);
+  glUniform2f(p.U(mx), (t.x + t.uw - 0.5f) / t.W, (t.y + t.uh - 0.5f) / t.H);
 }
 
 // Viewport on the destination tile, the program, and the source on unit 0.

@@ -174,11 +174,15 @@ void Earcut<N>::ObjectPool::rewind() {
 template <typename N>
 void Earcut<N>::beginCall(size_t len) {
   splitWork = 0;
+  // Also clean after a call that ended by an allocation failure.
+  indexActive = false;
+  blockCount = 0;
   if (!pool) {
     pool.reset(new ObjectPool);
     pool->blockSize = std::max<size_t>(256, 3 * len / 2);
     pool->allocateNewBlock();
   }
+  pool->rewind();
 }
 
 template <typename N>

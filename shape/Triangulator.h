@@ -2,10 +2,11 @@
 // tuned for the extrusion: pooled nodes kept across calls, a block index over
 // the merged ring for fast hole bridging, and an iterative ear loop.
 //
-// Contract: never fails, never hangs and never reads out of range, whatever
+// Contract: never fails, always ends and never reads out of range, whatever
 // the input. Points with a non-finite coordinate are left out; a polygon that
 // cannot be triangulated completely (self-intersections, overlapping holes)
-// gives the triangles found before the fall-backs ran out.
+// gives the triangles found before the fall-backs ran out. At most 2^31
+// points per polygon (bit 31 of a node's index is a flag).
 #pragma once
 #include <cmath>
 #include <cstddef>

@@ -16,9 +16,11 @@ const char* const kUrwFont = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Bo
 
 std::string BuiltHelper() { return std::string(DVK_BINARY_DIR) + "/plugins/tvximport"; }
 
-std::string FakeHelper(const std::string& name, const std::string& body) {
+std::string FakeHelper(const std::string& name, const std::string& body, bool failScans) {
   const std::string path = MakeTempDir(name) + "/tvximport";
-  WriteText(path, "#!/bin/sh\n" + body + "\n");
+  // Font scans fail at once; only text runs do what the test wants.
+  const std::string scans = failScans ? "[ \"$1\" = --listfonts ] && exit 1\n" : "";
+  WriteText(path, "#!/bin/sh\n" + scans + body + "\n");
   chmod(path.c_str(), 0755);
   return path;
 }

@@ -10,8 +10,9 @@ namespace dvk::test {
 std::string BuiltHelper();
 
 // Writes an executable shell script holding body (after "#!/bin/sh") into a
-// new folder and returns its path, named tvximport.
-std::string FakeHelper(const std::string& name, const std::string& body);
+// new folder and returns its path, named tvximport. With failScans a font
+// scan (--listfonts) fails at once instead.
+std::string FakeHelper(const std::string& name, const std::string& body, bool failScans = true);
 
 // Names of the text job's files in the cache folder ("font_*").
 std::vector<std::string> TextJobFiles();

@@ -225,7 +225,8 @@ TEST_F(FontListTest, FirstScanWaitsAtMostFiveSeconds) {
   // Hangs the first time only, so the background retry ends at once.
   const std::string dir = test::MakeTempDir("scan_hang");
   SetHelperOverride(test::FakeHelper(
-      "scan_hang", "if [ -e " + dir + "/once ]; then exit 1; fi\ntouch " + dir + "/once\nsleep 60"));
+      "scan_hang", "if [ -e " + dir + "/once ]; then exit 1; fi\ntouch " + dir + "/once\nsleep 60",
+      false));
   const auto start = std::chrono::steady_clock::now();
   EnsureFontList();
   const double waited =

@@ -24,11 +24,14 @@ std::string PluginPath(bool sourceEdition) {
          (sourceEdition ? "TarvexOlvane.so" : "DravikOlvane.so");
 }
 
-// The Info texts a host run shows, in order, played in real time.
+// The Info texts a host run shows, in order, played in real time until Info
+// has turned to a text starting with until for the times-th time (at most a minute).
 std::vector<std::string> InfoTrace(const std::string& plugin, bool sourceEdition,
-                                   const std::string& args, int frames = 150) {
+                                   const std::string& args, const std::string& until,
+                                   int times = 1) {
   std::string command = kHost + " '" + plugin + "' --realtime --info-changes --size 160x90" +
-                        " --frames " + std::to_string(frames);
+                        " --frames 3600 --until-info '" + until + "' --until-times " +
+                        std::to_string(times);
   if (!sourceEdition) command += " --set 'Shape Source=Text'";
   command += " " + args + " 2>/dev/null";
   std::vector<std::string> trace;
@@ -64,16 +67,20 @@ class TextFfhost : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(TextFfhost, BuiltInFontGoesFromBuildingToReady) {
-  const std::vector<std::string> trace = InfoTrace(PluginPath(Source()), Source(), "");
+  const std::vector<std::string> trace = InfoTrace(PluginPath(Source()), Source(), "", "Ready");
   ASSERT_EQ(trace.size(), 2u) << Join(trace);
   EXPECT_EQ(trace[0], "Building 3D text...");
   EXPECT_TRUE(IsReady(trace[1])) << trace[1];
 }
 
 TEST_P(TextFfhost, EditingTextRebuildsOnce) {
+  // The edit arrives while the first text is being built: once that is
+  // collected, the new text is built once.
   const std::vector<std::string> trace =
-      InfoTrace(PluginPath(Source()), Source(), "--at 60 'Text=Hello World'");
+      InfoTrace(PluginPath(Source()), Source(), "--at 2 'Text=Hello World'", "Ready", 2);
   ASSERT_EQ(trace.size(), 4u) << Join(trace);
+  EXPECT_EQ(trace[0], "Building 3D text...");
+  EXPECT_TRUE(IsReady(trace[1])) << trace[1];
   EXPECT_EQ(trace[2], "Building 3D text...");
   EXPECT_TRUE(IsReady(trace[3])) << trace[3];
   EXPECT_NE(trace[1], trace[3]);
@@ -82,7 +89,7 @@ TEST_P(TextFfhost, EditingTextRebuildsOnce) {
 TEST_P(TextFfhost, EmptyTextAsksForText) {
   for (const char* text : {"Text=", "Text= \t "}) {
     const std::vector<std::string> trace =
-        InfoTrace(PluginPath(Source()), Source(), std::string("--set '") + text + "'", 20);
+        InfoTrace(PluginPath(Source()), Source(), std::string("--set '") + text + "'", "Type");
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace.back(), "Type some text in the Text field") << Join(trace);
   }
@@ -90,17 +97,17 @@ TEST_P(TextFfhost, EmptyTextAsksForText) {
 
 TEST_P(TextFfhost, FontFileAndComputerFontGoThroughTheHelper) {
   const std::string urw = std::string("--set 'Font=Font File' --set 'Font File=") + test::kUrwFont + "'";
-  std::vector<std::string> trace = InfoTrace(PluginPath(Source()), Source(), urw);
+  std::vector<std::string> trace = InfoTrace(PluginPath(Source()), Source(), urw, "Ready");
   ASSERT_EQ(trace.size(), 2u) << Join(trace);
   EXPECT_TRUE(IsReady(trace[1])) << trace[1];
 
   trace = InfoTrace(PluginPath(Source()), Source(),
-                    "--set 'Font=Computer Font' --set 'Font Name=DejaVu Sans Bold'");
+                    "--set 'Font=Computer Font' --set 'Font Name=DejaVu Sans Bold'", "Ready");
   ASSERT_EQ(trace.size(), 2u) << Join(trace);
   EXPECT_TRUE(IsReady(trace[1])) << trace[1];  // no note: the font was found
 
   trace = InfoTrace(PluginPath(Source()), Source(),
-                    "--set 'Font=Computer Font' --set 'Font Name= Nowhere Grotesk'");
+                    "--set 'Font=Computer Font' --set 'Font Name= Nowhere Grotesk'", "Ready");
   ASSERT_EQ(trace.size(), 2u) << Join(trace);
   EXPECT_NE(trace[1].find(" triangles - Note: font \" Nowhere Grotesk\" is not on this "
                           "computer, showing the built-in font"),
@@ -118,7 +125,7 @@ TEST_P(TextFfhost, DamagedFontFileAfterAGoodText) {
   for (const char* name : {"cut.ttf", "text.ttf"}) {
     const std::vector<std::string> trace =
         InfoTrace(PluginPath(Source()), Source(),
-                  "--at 60 'Font=Font File' --at 60 'Font File=" + dir + "/" + name + "'");
+                  "--at 2 'Font=Font File' --at 2 'Font File=" + dir + "/" + name + "'", "Error");
     ASSERT_EQ(trace.size(), 4u) << Join(trace);
     EXPECT_TRUE(IsReady(trace[1]));
     EXPECT_EQ(trace[3].rfind("Error: ", 0), 0u) << trace[3];
@@ -136,7 +143,7 @@ TEST_P(TextFfhost, MissingHelper) {
   chmod(copy.c_str(), 0755);
   const std::vector<std::string> trace = InfoTrace(
       copy, Source(), std::string("--set 'Font=Font File' --set 'Font File=") + test::kUrwFont + "'",
-      30);
+      "Error");
   ASSERT_FALSE(trace.empty());
   EXPECT_EQ(trace.back(), "Error: the import helper is missing - reinstall Olvane Dravik")
       << Join(trace);

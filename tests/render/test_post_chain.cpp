@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "render/Composite.h"
 #include "render/PostChain.h"
 #include "render/PostPlan.h"
+#include "render/PostStages.h"
 #include "render/Renderer.h"
 #include "tests/render/GlTestUtil.h"
 
@@ -299,6 +301,159 @@ TEST_F(PostChainTest, BloomSumTakesTheSecondGlintBuffer) {
   EXPECT_NE(shared->post.glintTex[1], 0u);
   EXPECT_EQ(r.layout.levelTex[0], shared->post.glintTex[1]);
   EXPECT_EQ(r.layout.levelFbo[0], shared->post.glintFbo[1]);
+}
+
+// The stages see only a layout: run on a tile inside larger textures whose
+// other texels are bright, they give what the direct run gives.
+TEST_F(PostChainTest, StagesStayInsideAnAtlasTile) {
+  AddDot(121, 69, 40.0f);
+  AddDot(9, 9, 40.0f);  // near the picture's corner, where clamping matters
+  RenderParams p = Glints(3);
+  p.bloomAmt = 1.0f;
+  p.raysAmt = 1.0f;
+  const PostResult direct = Run(p);
+  ASSERT_GT(plan.streakLevel, plan.glintLevel) << "the reductions run too";
+  const PostLayout& d = direct.layout;
+  std::vector<Image> want;
+  for (int i = 0; i < plan.levels; ++i) want.push_back(ReadImage(d.levelTex[i]));
+  const Image wantStreak = ReadImage(d.halfTex), wantRays = ReadImage(d.raysTex[1]);
+
+  const int A = 512, B = 256, x = 96, y = 64;  // atlas level-0 size, tile corner
+  PostLayout l;
+  std::vector<uint32_t> texs, fbos;
+  auto make = [&](uint32_t& tex, uint32_t& fbo, int w, int h) {
+    MakePostTex(tex, fbo, w, h);
+    glClearColor(100, 100, 100, 100);
+    glClear(GL_COLOR_BUFFER_BIT);
+    texs.push_back(tex);
+    fbos.push_back(fbo);
+  };
+  for (int j = 0; j < kPostLevels; ++j) {
+    l.levelW[j] = std::max(A >> j, 1);
+    l.levelH[j] = std::max(B >> j, 1);
+    l.levelX[j] = x >> j;
+    l.levelY[j] = y >> j;
+    make(l.levelTex[j], l.levelFbo[j], l.levelW[j], l.levelH[j]);
+  }
+  l.glintW = A, l.glintH = B, l.glintX = x, l.glintY = y;
+  for (int k = 0; k < 2; ++k) {
+    make(l.glintTex[k], l.glintFbo[k], A, B);
+    make(l.raysTex[k], l.raysFbo[k], A / 2, B / 2);
+  }
+  make(l.halfTex, l.halfFbo, A / 2, B / 2);
+  l.halfW = A / 2, l.halfH = B / 2, l.halfX = x / 2, l.halfY = y / 2;
+  l.glintParity = uint8_t((plan.streakLevel - plan.glintLevel) & 1);
+  glClearColor(0, 0, 0, 0);
+
+  glBindVertexArray(shared->emptyVao);
+  for (int i = 0; i < plan.levels; ++i) {
+    glBindFramebuffer(GL_FRAMEBUFFER, l.levelFbo[i]);
+    StageDown(*shared, p, plan, l, i, sceneTex, kSceneW, kSceneH);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, l.glintFbo[0]);
+  StageGlintSrc(*shared, p, plan, l);
+  for (int i = 1; plan.glintLevel + i <= plan.streakLevel; ++i) {
+    glBindFramebuffer(GL_FRAMEBUFFER, l.glintFbo[i & 1]);
+    StageBox(*shared, plan, l, i);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, l.halfFbo);
+  StageStreak(*shared, p, plan, l);
+  glBindFramebuffer(GL_FRAMEBUFFER, l.raysFbo[0]);
+  StageRays(*shared, p, plan, l, -1, sceneTex, kSceneW, kSceneH);
+  for (int pass = 0; pass < 3; ++pass) {
+    glBindFramebuffer(GL_FRAMEBUFFER, l.raysFbo[(pass & 1) ^ 1]);
+    StageRays(*shared, p, plan, l, pass, sceneTex, kSceneW, kSceneH);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+  auto expectTile = [](const char* what, const Image& got, int gx, int gy, const Image& ref,
+                       int w, int h) {
+    int bad = 0;
+    for (int ty = 0; ty < h; ++ty)
+      for (int tx = 0; tx < w; ++tx)
+        for (int c = 0; c < 4; ++c) {
+          const float a = got.At(gx + tx, gy + ty)[c], b = ref.At(tx, ty)[c];
+          if (std::fabs(a - b) > 0.02f * std::fabs(b) + 2e-3f) ++bad;
+        }
+    EXPECT_EQ(bad, 0) << what << ": " << SaveImage(std::string("post_tile_") + what, got);
+  };
+  for (int i = 0; i < plan.levels; ++i)
+    expectTile("level", ReadImage(l.levelTex[i]), l.levelX[i], l.levelY[i], want[i], plan.lw[i],
+               plan.lh[i]);
+  expectTile("streak", ReadImage(l.halfTex), l.halfX, l.halfY, wantStreak, plan.lw[1], plan.lh[1]);
+  expectTile("rays", ReadImage(l.raysTex[1]), l.halfX, l.halfY, wantRays, plan.lw[1], plan.lh[1]);
+
+  for (size_t k = 0; k < texs.size(); ++k) {
+    glDeleteFramebuffers(1, &fbos[k]);
+    glDeleteTextures(1, &texs[k]);
+  }
+}
+
+// Summing the bloom levels in a pass of their own or in the composite gives the
+// same picture, glow and shadow included.
+TEST_F(PostChainTest, BloomSumPassKeepsTheCompositePicture) {
+  for (int y = 40; y < 100; ++y)
+    for (int x = 50; x < 190; ++x) {
+      float* t = &scene[(size_t(y) * kSceneW + x) * 4];
+      t[0] = 0.4f + 0.8f * float((x / 16) % 2);
+      t[1] = 0.9f;
+      t[2] = 0.3f;
+      t[3] = 1.0f;
+    }
+  AddDot(121, 69, 40.0f);
+  AddDot(61, 45, 8.0f);
+  RenderParams p = NoEffects();
+  p.bloomAmt = 1.0f;
+  p.bloomSize = 1.0f;
+  p.bloomThreshold = 0.5f;
+  p.glowAmt = 0.6f;
+  p.shadowAmt = 0.7f;
+  p.shadowOffset[0] = 0.04f;
+  p.shadowOffset[1] = -0.06f;
+
+  uint32_t target = 0, fbo = 0;
+  glGenTextures(1, &target);
+  glBindTexture(GL_TEXTURE_2D, target);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kRw, kRh, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glGenFramebuffers(1, &fbo);
+  auto composite = [&](double compositePixels, int32_t wantMode) {
+    const PostResult r = Run(p, compositePixels);
+    EXPECT_EQ(r.bloomMode, wantMode);
+    CompositeInput in;
+    in.sceneTex = sceneTex;
+    in.sceneW = kSceneW;
+    in.sceneH = kSceneH;
+    in.rw = kRw;
+    in.rh = kRh;
+    in.plan = plan;
+    in.layout = r.layout;
+    in.bloomMode = r.bloomMode;
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+    glViewport(0, 0, kRw, kRh);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindVertexArray(shared->emptyVao);
+    DrawComposite(*shared, p, in);
+    return test::ReadRgba(fbo, kRw, kRh);
+  };
+  const std::vector<uint8_t> inComposite = composite(0.0, kBloomComposite);
+  const std::vector<uint8_t> summed = composite(1e12, kBloomSummed);
+  renderer.RestoreState(0, std::vector<int32_t>{0, 0, kRw, kRh}.data());
+  glDeleteFramebuffers(1, &fbo);
+  glDeleteTextures(1, &target);
+
+  int worst = 0, lit = 0;
+  for (size_t i = 0; i < summed.size(); ++i) {
+    worst = std::max(worst, std::abs(int(summed[i]) - int(inComposite[i])));
+    if (i % 4 == 3 && inComposite[i] > 0 && inComposite[i] < 255) ++lit;
+  }
+  EXPECT_GT(lit, 1000) << "glow and shadow reach past the object";
+  // Only the top rows, where the shadow looks past the picture's edge, may differ
+  // by 2: the pass clamps before summing, the composite per tap.
+  EXPECT_LE(worst, 2) << test::SaveFailure("post_sum_in_composite", kRw, kRh, inComposite.data())
+                      << " " << test::SaveFailure("post_sum_pass", kRw, kRh, summed.data());
 }
 
 TEST_F(PostChainTest, TargetsGrowAndKeepTheirSize) {

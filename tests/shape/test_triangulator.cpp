@@ -146,6 +146,41 @@ TEST(Triangulator, RandomPolygonsWithHoles) {
   }
 }
 
+// Integer grids make many points collinear across rings, so the filter
+// removes nodes next to fresh bridges while the bridge index is live.
+TEST(Triangulator, GridPolygonsWithCollinearHoles) {
+  std::mt19937 rng(5150);
+  for (int iter = 0; iter < 40; ++iter) {
+    const int cells = 2 + int(rng() % 7), cell = 6;
+    const int size = cells * cell;
+    TriRing outer;
+    const int step = 1 + int(rng() % 3);
+    for (int x = 0; x < size; x += step) outer.push_back({double(x), 0});
+    for (int y = 0; y < size; y += step) outer.push_back({double(size), double(y)});
+    for (int x = size; x > 0; x -= step) outer.push_back({double(x), double(size)});
+    for (int y = size; y > 0; y -= step) outer.push_back({0, double(y)});
+    TriPolygon polygon = {outer};
+    for (int gy = 0; gy < cells; ++gy) {
+      for (int gx = 0; gx < cells; ++gx) {
+        if (rng() % 4 == 0) continue;
+        const double x0 = gx * cell + 1 + int(rng() % 2), y0 = gy * cell + 1 + int(rng() % 2);
+        const double x1 = x0 + 1 + int(rng() % 3), y1 = y0 + 1 + int(rng() % 3);
+        TriRing hole;
+        switch (rng() % 3) {
+          case 0: hole = Rect(x0, y0, x1, y1); break;
+          case 1: hole = {{x0, y0}, {x1, y0}, {x1, y1}}; break;
+          default: hole = {{x0, y0}, {x1, y1}, {x0, y1}, {x0, (y0 + y1) / 2}}; break;
+        }
+        polygon.push_back(rng() % 2 ? hole : Reversed(hole));
+      }
+    }
+    for (bool blockIndex : {true, false}) {
+      const TriResult r = Triangulate(polygon, blockIndex);
+      ExpectValidTriangulation(r, polygon, "grid iteration " + std::to_string(iter));
+    }
+  }
+}
+
 TEST(Triangulator, LargePolygonWithManyHoles) {
   std::mt19937 rng(777);
   const TriPolygon polygon = RandomPolygon(rng, 20000, 20, 24);
@@ -195,6 +230,12 @@ std::vector<Fixture> DegenerateFixtures() {
       {"holes touching at a vertex", {Rect(0, 0, 10, 10), Rect(2, 2, 5, 5), Rect(5, 5, 8, 8)}, 82},
       {"holes sharing an edge", {Rect(0, 0, 10, 10), Rect(2, 2, 5, 5), Rect(5, 2, 8, 5)}, 82},
       {"hole touching the outer ring", {Rect(0, 0, 10, 10), {{0, 5}, {3, 3}, {3, 7}}}, 94},
+      {"holes sharing their leftmost point",
+       {Rect(0, 0, 10, 10), {{2, 5}, {6, 3}, {6, 4}}, {{2, 5}, {6, 6}, {6, 7}}},
+       96},
+      {"hole on an edge along the bridge ray",
+       {{{0, 0}, {2, 0}, {2, 4}, {6, 4}, {6, 0}, {10, 0}, {10, 10}, {0, 10}}, {{3, 4}, {5, 5}, {3, 6}}},
+       82},
       {"self-touching outer ring", {{{0, 0}, {4, 0}, {2, 2}, {4, 4}, {0, 4}, {2, 2}}}, 8},
       {"collinear runs", {collinear}, 100},
       {"collinear runs with hole", {collinear, Rect(3, 3, 6, 6)}, 91},

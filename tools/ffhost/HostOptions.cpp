@@ -11,7 +11,7 @@ const char kHostUsage[] =
     "       ffhost PLUGIN.so [--size WxH] [--input PICTURE.png] [--set NAME=VALUE]...\n"
     "              [--at FRAME NAME=VALUE]... [--frames N] [--fps F] [--bpm B]\n"
     "              [--out OUT.png] [--every K] [--info] [--events] [--gl MAJOR.MINOR]\n"
-    "              [--realtime] [--info-changes]\n"
+    "              [--realtime] [--info-changes] [--until-info TEXT [--until-times N]]\n"
     "Runs an FFGL plug-in headlessly. NAME is a parameter name or index; text and file\n"
     "parameters take VALUE as text, option parameters a number or an element name, the\n"
     "others a number. Defaults: 640x360, 1 frame, 60 fps, 120 bpm, an OpenGL 4.1 context.\n"
@@ -20,7 +20,9 @@ const char kHostUsage[] =
     "go to standard error. The host's GL state is checked after every call; the last line\n"
     "is \"N passed, N failed\". --realtime paces the frames at the frame rate, as a host plays\n"
     "them, so background work of the plug-in keeps up; --info-changes prints\n"
-    "\"frame N: Info: TEXT\" whenever the Info text changes.\n"
+    "\"frame N: Info: TEXT\" whenever the Info text changes. --until-info ends the run after\n"
+    "the frame in which Info has changed to a text starting with TEXT for the N-th time\n"
+    "(default 1); --frames stays the limit.\n"
     "Exit status: 0, 1 when a check failed, 2 on an error.\n";
 
 namespace {
@@ -80,6 +82,14 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
       out.realtime = true;
     } else if (a == "--info-changes") {
       out.infoChanges = true;
+    } else if (a == "--until-info") {
+      if (!next(a, out.untilInfo)) return false;
+    } else if (a == "--until-times") {
+      if (!next(a, v)) return false;
+      if (!ParseInt(v, 1, 1000000, out.untilTimes)) {
+        error = "--until-times wants a count";
+        return false;
+      }
     } else if (a == "--size") {
       if (!next(a, v)) return false;
       const size_t x = v.find('x');

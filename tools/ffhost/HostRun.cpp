@@ -160,16 +160,19 @@ void PrintInfo(const PluginLibrary& lib, const PluginDesc& desc, void* instance)
   std::printf("Info: %s\n", TextOf(CallPlugin(lib, FF_GET_PARAMETER, p->index, instance)).c_str());
 }
 
-// Prints the Info text when it differs from last.
-void TraceInfo(int frame, const PluginLibrary& lib, const PluginDesc& desc, void* instance,
-               std::string& last) {
+// Notes a change of the Info text (printed with print); true when it changed.
+bool TraceInfo(int frame, bool print, const PluginLibrary& lib, const PluginDesc& desc,
+               void* instance, std::string& last) {
   const ParamDesc* p = InfoParam(desc);
-  if (!p) return;
+  if (!p) return false;
   std::string text = TextOf(CallPlugin(lib, FF_GET_PARAMETER, p->index, instance));
-  if (text == last) return;
-  std::printf("frame %d: Info: %s\n", frame, text.c_str());
-  std::fflush(stdout);
+  if (text == last) return false;
+  if (print) {
+    std::printf("frame %d: Info: %s\n", frame, text.c_str());
+    std::fflush(stdout);
+  }
   last = std::move(text);
+  return true;
 }
 
 }  // namespace
@@ -203,7 +206,9 @@ RunTally RunInstance(const HostOptions& o, const PluginLibrary& lib, const Plugi
   ProcessOpenGLStruct frameData{input.name ? 1u : 0u, input.name ? inputs : nullptr, ctx.fbo};
   const auto start = std::chrono::steady_clock::now();
   std::string lastInfo;
-  for (int f = 1; f <= o.frames && !t.error; ++f) {
+  int untilSeen = 0;
+  bool stop = false;
+  for (int f = 1; f <= o.frames && !t.error && !stop; ++f) {
     if (o.realtime) {
       std::this_thread::sleep_until(start + std::chrono::duration<double>((f - 1) / o.fps));
     }
@@ -226,10 +231,14 @@ RunTally RunInstance(const HostOptions& o, const PluginLibrary& lib, const Plugi
     }
     Tally(t, CheckHostState(ctx.fbo, ctx.width, ctx.height), "frame " + std::to_string(f));
     ReadEvents(f, o.events, lib, instance);
-    if (o.infoChanges) TraceInfo(f, lib, desc, instance, lastInfo);
+    if ((o.infoChanges || !o.untilInfo.empty()) &&
+        TraceInfo(f, o.infoChanges, lib, desc, instance, lastInfo) && !o.untilInfo.empty() &&
+        lastInfo.rfind(o.untilInfo, 0) == 0) {
+      stop = ++untilSeen >= o.untilTimes;
+    }
 
     if (o.every > 0 && f % o.every == 0 && !WriteFrame(ctx, FramePath(o.out, f))) t.error = true;
-    if (f == o.frames && !o.out.empty() && !WriteFrame(ctx, o.out)) t.error = true;
+    if ((f == o.frames || stop) && !o.out.empty() && !WriteFrame(ctx, o.out)) t.error = true;
   }
   if (o.info) PrintInfo(lib, desc, instance);
 
