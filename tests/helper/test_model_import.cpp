@@ -9,6 +9,7 @@
 #include "core/Files.h"
 #include "core/MeshCache.h"
 #include "core/Paths.h"
+#include "helper/MemCap.h"
 #include "helper/ModelImport.h"
 #include "helper/ModelTextures.h"
 #include "tests/helper/ToolRun.h"
@@ -254,6 +255,42 @@ TEST(ModelImport, ZUpFormatsAreTurned) {
     EXPECT_FLOAT_EQ(m.boundsMin[2], turned ? -1.0f : 2.0f) << name;
     EXPECT_NEAR(std::fabs(m.vertices[0].nrm[turned ? 1 : 2]), 1.0f, 1e-5f) << name;
   }
+}
+
+TEST(ModelImport, VertexColoursAndDefaults) {
+  const std::string dir = test::MakeTempDir("colour");
+  test::WriteText(dir + "/c.ply",
+                  "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                  "property float z\nproperty float red\nproperty float green\nproperty float blue\n"
+                  "property float alpha\nelement face 1\nproperty list uchar int vertex_indices\n"
+                  "end_header\n0 0 0 0.5 1.2 -0.1 0.25\n1 0 0 0.5 1.2 -0.1 0.25\n"
+                  "0 1 0 0.5 1.2 -0.1 0.25\n3 0 1 2\n");
+  test::WriteText(dir + "/p.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  MeshData c, p;
+  std::string error;
+  ASSERT_TRUE(ImportScene(dir + "/c.ply", false, 3000000, c, error)) << error;
+  ASSERT_TRUE(ImportScene(dir + "/p.obj", false, 3000000, p, error)) << error;
+  for (const Vertex& v : c.vertices) {
+    EXPECT_EQ(v.col[0], 128);
+    EXPECT_EQ(v.col[1], 255);
+    EXPECT_EQ(v.col[2], 0);
+    EXPECT_EQ(v.col[3], 64);
+  }
+  for (const Vertex& v : p.vertices) {
+    EXPECT_EQ(v.col[0] & v.col[1] & v.col[2] & v.col[3], 255);  // no colours: white
+    EXPECT_FLOAT_EQ(v.nrm[2], 1.0f);                             // smooth normals made
+  }
+}
+
+TEST(ModelImport, RefusedAllocationNamesTheCause) {
+  const std::string dir = test::MakeTempDir("cap");
+  test::WriteText(dir + "/junk.fbx", "Kaydara FBX Binary  \x00\x1a\x00 truncated");
+  MeshData m;
+  std::string error;
+  gMemCapHit = true;  // as if the cap had refused an allocation inside the importer
+  EXPECT_FALSE(ImportScene(dir + "/junk.fbx", false, 3000000, m, error));
+  gMemCapHit = false;
+  EXPECT_EQ(error, kMemCapMessage);
 }
 
 TEST(ModelImport, FailuresAndStatuses) {

@@ -180,6 +180,16 @@ TEST(RenderSettings, EnvironmentChoice) {
   }
 }
 
+TEST(RenderSettings, StudioPhotographTurnsItsBackdropToTheFaces) {
+  Frame f;
+  f.params[kParamEnvRotation] = 0.1f;
+  EXPECT_NEAR(f.Build().envRot, 2 * kPi * 0.1, 1e-6);  // procedural: as set
+  f.params[kParamEnvironment] = 12;                     // HDRI Studio
+  EXPECT_NEAR(f.Build().envRot, 2 * kPi * 0.1 + kPi / 2, 1e-6);
+  f.params[kParamEnvironment] = 21;  // HDRI Night
+  EXPECT_NEAR(f.Build().envRot, 2 * kPi * 0.1, 1e-6);
+}
+
 TEST(RenderSettings, HdrEnvironmentsScaleBloomAndGlints) {
   Frame f;
   f.params[kParamEnvironment] = 12;  // HDRI Studio
