@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "core/Files.h"
 #include "core/MeshCache.h"
@@ -198,6 +199,52 @@ TEST(ModelImport, TexturesFoundByLastComponentAndShared) {
   EXPECT_EQ(m.textures[0].width, 4);
   EXPECT_EQ(m.textures[0].pixels[0], 10);
   EXPECT_EQ(m.materials[1].baseColor[1], 0.0f);
+}
+
+TEST(ModelImport, MaterialFactors) {
+  const std::string dir = test::MakeTempDir("mat");
+  // glTF: the PBR factors as given, roughness kept off zero, blending, one side.
+  std::string bin(44, '\0');
+  const float pos[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  const uint16_t idx[3] = {0, 1, 2};
+  std::memcpy(&bin[0], pos, 36);
+  std::memcpy(&bin[36], idx, 6);
+  test::WriteText(dir + "/t.bin", bin);
+  WritePicture(dir + "/mr.png", 2, 2, 0);
+  test::WriteText(dir + "/t.gltf", R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],
+"meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1,"material":0}]}],
+"materials":[{"pbrMetallicRoughness":{"baseColorFactor":[1,0.5,0.25,1],"metallicFactor":0.3,"roughnessFactor":0.01,
+"metallicRoughnessTexture":{"index":0}},"emissiveFactor":[0.2,0,0],"alphaMode":"BLEND","doubleSided":false}],
+"textures":[{"source":0}],"images":[{"uri":"mr.png"}],"buffers":[{"uri":"t.bin","byteLength":44}],
+"bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":36},{"buffer":0,"byteOffset":36,"byteLength":6}],
+"accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[1,1,0]},
+{"bufferView":1,"componentType":5123,"count":3,"type":"SCALAR"}]})");
+  MeshData g;
+  std::string error;
+  ASSERT_TRUE(ImportScene(dir + "/t.gltf", false, 3000000, g, error)) << error;
+  ASSERT_EQ(g.materials.size(), 1u);
+  const ModelMaterial& pbr = g.materials[0];
+  EXPECT_FLOAT_EQ(pbr.baseColor[1], 0.5f);
+  EXPECT_FLOAT_EQ(pbr.metallic, 0.3f);
+  EXPECT_FLOAT_EQ(pbr.roughness, 0.02f);
+  EXPECT_FLOAT_EQ(pbr.emissive[0], 0.2f);
+  EXPECT_TRUE(pbr.blend);
+  EXPECT_FALSE(pbr.twoSided);
+  EXPECT_EQ(pbr.texMR, 0);
+  EXPECT_EQ(pbr.texBase, -1);
+
+  // Classic: roughness from the Phong exponent, a bright specular on a glossy
+  // surface reads as metal, dissolve below 1 blends.
+  WriteObj(dir, "phong", "newmtl p\nKd 0.2 0.4 0.6\nKs 1 1 1\nNs 200\nd 0.5\n", {"p"});
+  MeshData o;
+  ASSERT_TRUE(ImportScene(dir + "/phong.obj", false, 3000000, o, error)) << error;
+  ASSERT_EQ(o.materials.size(), 1u);
+  const ModelMaterial& phong = o.materials[0];
+  EXPECT_NEAR(phong.roughness, std::sqrt(2.0f / 202.0f), 1e-5f);
+  EXPECT_FLOAT_EQ(phong.metallic, 0.6f);
+  EXPECT_FLOAT_EQ(phong.baseColor[2], 0.6f);
+  EXPECT_FLOAT_EQ(phong.baseColor[3], 0.5f);
+  EXPECT_TRUE(phong.blend);
 }
 
 TEST(ModelImport, TextureCacheRemembersAnswers) {
