@@ -1,6 +1,7 @@
 // Model import: real files from Assimp's test models and small generated
 // ones, read in process and through the built tvximport program, and the
 // mesh cache file it writes read back by the core reader.
+#include <assimp/scene.h>
 #include <assimp/types.h>
 #include <gtest/gtest.h>
 
@@ -265,6 +266,38 @@ TEST(ModelImport, TextureCacheRemembersAnswers) {
   EXPECT_EQ(BaseName("c.png"), "c.png");
   EXPECT_EQ(ModelFolder("m.obj"), ".");
   EXPECT_EQ(ModelFolder("d\\m.obj"), "d");
+}
+
+TEST(ModelImport, RawEmbeddedTextures) {
+  aiScene scene;
+  scene.mNumTextures = 2;
+  scene.mTextures = new aiTexture*[2];
+  // 2 x 2 texels in the file's BGRA, top row first.
+  aiTexture* small = scene.mTextures[0] = new aiTexture();
+  small->mWidth = 2;
+  small->mHeight = 2;
+  small->pcData = new aiTexel[4];
+  for (unsigned i = 0; i < 4; ++i) {
+    small->pcData[i].b = uint8_t(i);
+    small->pcData[i].g = uint8_t(10 + i);
+    small->pcData[i].r = uint8_t(20 + i);
+    small->pcData[i].a = uint8_t(30 + i);
+  }
+  aiTexture* wide = scene.mTextures[1] = new aiTexture();
+  wide->mWidth = kMaxRawTextureSide + 1;
+  wide->mHeight = 1;
+  wide->pcData = new aiTexel[wide->mWidth];
+  std::vector<RGBAImage> textures;
+  TexCache cache;
+  cache.scene = &scene;
+  cache.textures = &textures;
+  ASSERT_EQ(LoadTexture(cache, aiString("*0")), 0);
+  EXPECT_EQ(LoadTexture(cache, aiString("*1")), -1);  // wider than 8192
+  EXPECT_EQ(LoadTexture(cache, aiString("*7")), -1);  // no such texture, no such file
+  ASSERT_EQ(textures.size(), 1u);
+  // RGBA, rows from the bottom: texels 2, 3 then 0, 1.
+  EXPECT_EQ(textures[0].pixels, (std::vector<uint8_t>{22, 12, 2, 32, 23, 13, 3, 33,
+                                                      20, 10, 0, 30, 21, 11, 1, 31}));
 }
 
 TEST(ModelImport, CombinedMetalRoughness) {
