@@ -69,6 +69,8 @@ bool PluginDriver::Open() {
 void PluginDriver::Init(Dravik& plugin) {
   const FFGLViewportStruct vp{0, 0, kW, kH};
   plugin.InitGL(&vp);
+  // A procedural environment: an HDR one would be filtered on this software GL for seconds.
+  plugin.SetFloatParameter(kParamEnvironment, 1.0f);
 }
 
 void PluginDriver::Frame(Dravik& plugin, uint32_t texture, int32_t width, int32_t height) {
