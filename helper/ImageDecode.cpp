@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-// Our own build of the decoders, file-local: only the formats logos and model
-// textures come in, and a bound on the side so that a forged header cannot
+// Our own build of the decoders, file-local: only the 8-bit formats logos and
+// model textures come in (no HDR, PIC or PNM), and a bound on the side so that a forged header cannot
 // ask for gigabytes.
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -15,6 +15,8 @@
 #define STBI_ONLY_BMP
 #define STBI_ONLY_TGA
 #define STBI_ONLY_GIF
+#define STBI_ONLY_PSD
+#define STBI_NO_LINEAR
 #define STBI_NO_STDIO
 #define STBI_MAX_DIMENSIONS 16384
 #define STB_IMAGE_RESIZE_STATIC

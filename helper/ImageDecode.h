@@ -1,4 +1,4 @@
-// Raster pictures (PNG, JPEG, BMP, TGA, GIF) decoded from memory into 8-bit
+// Raster pictures (PNG, JPEG, BMP, TGA, GIF, PSD) decoded from memory into 8-bit
 // RGBA and fitted into kMaxPictureSide on each side. The decoders allocate
 // with malloc: their memory is outside the helper's cap.
 #pragma once

@@ -186,6 +186,11 @@ TEST(NativeConvert, BlenderResultsAndFallback) {
 }
 
 TEST(NativeConvert, InstalledBlender) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Blender started below a sanitized process loads the sanitizer runtime
+  // late and stops at once; the plain build runs this test.
+  GTEST_SKIP() << "not under AddressSanitizer";
+#endif
   const std::string blender = FirstExisting(BlenderCandidates());
   if (blender.empty()) GTEST_SKIP() << "Blender is not installed";
   if (!FileExists(kModels + "BLEND/box.blend")) GTEST_SKIP() << "assimp-testmodels not installed";
@@ -206,6 +211,28 @@ TEST(NativeConvert, InstalledBlender) {
   // Blender files are Z-up; the exchange file is already Y-up, so the cube
   // stays a unit cube around the origin.
   EXPECT_NEAR(m.boundsMax[1] - m.boundsMin[1], 2.0f, 1e-4f);
+  EXPECT_TRUE(LeftOverTempFiles().empty());
+
+  // A text object (no mesh until the script converts it) made with Blender itself.
+  const std::string textBlend = dir + "/text.blend";
+  const std::string make =
+      "import bpy\n"
+      "bpy.ops.object.select_all(action='SELECT')\n"
+      "bpy.ops.object.delete()\n"
+      "bpy.ops.object.text_add()\n"
+      "bpy.context.object.data.body = 'Hi'\n"
+      "bpy.context.object.data.extrude = 0.1\n"
+      "bpy.ops.wm.save_as_mainfile(filepath='" + textBlend + "')\n";
+  ASSERT_EQ(std::system((test::ShellQuote(blender) +
+                         " --background --factory-startup --python-exit-code 3 --python-expr " +
+                         test::ShellQuote(make) + " >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  ASSERT_EQ(RunTool({"--in", textBlend, "--out", out, "--err", errFile}, &err), 0) << err;
+  ASSERT_TRUE(ReadsAsMesh(out, m));
+  EXPECT_GT(m.indices.size(), 3u * 20);
+  EXPECT_GT(m.boundsMax[0] - m.boundsMin[0], m.boundsMax[1] - m.boundsMin[1]);  // "Hi" is wide
+  EXPECT_GT(m.boundsMax[2] - m.boundsMin[2], 0.1f);  // extruded
   EXPECT_TRUE(LeftOverTempFiles().empty());
 }
 
