@@ -22,6 +22,12 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2.0 * kPi;
 
+// Turns (radians) added to the rotation of each HDR photograph, by kHdris row.
+// Faces that look at the camera reflect the part of the environment behind
+// it; the studio photograph has its black curtain there and its lit backdrop
+// a quarter turn away, which left every chrome style on it black-faced.
+const double kHdriFacing[kHdriCount] = {kPi / 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
 // The whole frame geometry is worked out in double precision and stored as
 // floats at the end.
 struct V3 {
@@ -394,9 +400,11 @@ void ComputeRenderParams(const float* params, const FrameInputs& frame, const Me
   LinearColourParam(params, kParamEnvColor, out.envTint);
   for (int k = 0; k < 3; ++k) out.envTint[k] *= style.envTint[k];
   const double spin = UnitParam(params, kParamEnvSpin);
+  const bool hdr = out.envIndex >= kBuiltinEnvCount && out.envIndex < kEnvCount;
+  const double facing = hdr ? kHdriFacing[out.envIndex - kBuiltinEnvCount] : 0.0;
   // Wrapped like the motion angles: the clock grows without end.
-  out.envRot = static_cast<float>(
-      WrapAngle(kTwoPi * UnitParam(params, kParamEnvRotation) + frame.animTime * 2 * spin * spin));
+  out.envRot = static_cast<float>(WrapAngle(kTwoPi * UnitParam(params, kParamEnvRotation) + facing +
+                                            frame.animTime * 2 * spin * spin));
   if (spin > 0) animated = true;
 
   // Motion, placement and camera.

@@ -21,6 +21,16 @@ bool UsesMeshPicture(const GpuMesh& m, const RenderParams& p) {
   return p.useMeshPicture != 0 && !m.isModel && !m.textures.empty() && m.textures[0] != 0;
 }
 
+// The shading features any layer uses (bits as the mesh shader reads them).
+int32_t Features(const GpuMesh& m, const RenderParams& p) {
+  int32_t f = m.isModel ? 64 : 0;
+  for (const LayerMat& l : p.layers) {
+    f |= (l.matA[2] > 0 ? 1 : 0) | (l.matA[3] > 0 ? 2 : 0) | (l.matB[3] > 0 ? 4 : 0) |
+         (l.matE[0] > 0 ? 8 : 0) | (l.matE[1] > 0 ? 16 : 0) | (l.matE[2] > 0 ? 32 : 0);
+  }
+  return f;
+}
+
 void SetFrameUniforms(Program& u, const GpuMesh& m, const RenderParams& p, const float* viewProj,
                       float envMaxLod) {
   glUniformMatrix4fv(u.U("uModel"), 1, GL_FALSE, p.model);
@@ -81,6 +91,7 @@ void SetFrameUniforms(Program& u, const GpuMesh& m, const RenderParams& p, const
   glUniform1i(u.U("uTexNormal"), 5);
   glUniform1i(u.U("uTexEmissive"), 6);
   glUniform1f(u.U("uOpacity"), 1.0f);
+  glUniform1i(u.U("uFeatures"), Features(m, p));
 }
 
 uint32_t TextureOf(const GpuMesh& m, int32_t picture) {

@@ -86,8 +86,9 @@ void Renderer::DeInitGL() {
     }
   }
   shared = nullptr;
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawFbo));
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFbo));
+  // A binding to one of the framebuffers deleted above falls back to 0.
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, glIsFramebuffer(GLuint(drawFbo)) ? GLuint(drawFbo) : 0);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, glIsFramebuffer(GLuint(readFbo)) ? GLuint(readFbo) : 0);
 }
 
 void Renderer::FreeBatch() {

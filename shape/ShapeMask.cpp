@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "shape/Contours.h"
@@ -48,16 +49,11 @@ void FitPointBudget(std::vector<Poly>& polys, int32_t maxPoints, double px) {
 
 }  // namespace
 
-bool BuildShapeFromMask(const uint8_t* mask, int32_t width, int32_t height, float aspect,
-                        const ShapeOptions& options, MeshData& out, const float* crop) {
-  out = MeshData();
-  if (!(aspect > 0.01f && aspect < 100.0f) || width < 2 || width > kMaxMaskSide || height < 2 ||
-      height > kMaxMaskSide || !mask) {
-    return FailShape(out, "bad mask");
-  }
+std::vector<Poly> MaskToPolys(const uint8_t* mask, int32_t width, int32_t height, float aspect,
+                              const ShapeOptions& options, const float* crop, double& px) {
   const Crop c = ValidCrop(crop);
   const double a = aspect;
-  const double px = ((c.bottom - c.top) / height + (c.right - c.left) * a / width) / 2.0;
+  px = ((c.bottom - c.top) / height + (c.right - c.left) * a / width) / 2.0;
   const int32_t level = MaskLevelByte(options.threshold);
   const float s = std::isnan(options.smoothing) ? 0.0f : std::min(options.smoothing, 1.0f);
 
@@ -78,18 +74,30 @@ bool BuildShapeFromMask(const uint8_t* mask, int32_t width, int32_t height, floa
     SimplifyRing(ring, 0.25 * px);
   }
   std::vector<Poly> polys = NestRings(std::move(rings), double(options.minAreaPx) * px * px);
-  if (polys.empty()) return FailShape(out, "empty shape");
   FitPointBudget(polys, options.maxPoints, px);
+  return polys;
+}
+
+bool BuildShapeFromMask(const uint8_t* mask, int32_t width, int32_t height, float aspect,
+                        const ShapeOptions& options, MeshData& out, const float* crop) {
+  out = MeshData();
+  if (!(aspect > 0.01f && aspect < 100.0f) || width < 2 || width > kMaxMaskSide || height < 2 ||
+      height > kMaxMaskSide || !mask) {
+    return FailShape(out, "bad mask");
+  }
+  double px = 0.0;
+  const std::vector<Poly> polys = MaskToPolys(mask, width, height, aspect, options, crop, px);
+  if (polys.empty()) return FailShape(out, "empty shape");
 
   out.depth = options.depth;
   out.aspect = aspect;
   Box2 box = OuterBounds(polys);
-  const double grow =
-      0.03 * std::max(box.maxX - box.minX, box.maxY - box.minY) + 4.0 * px;
+  const double grow = 0.03 * std::max(box.maxX - box.minX, box.maxY - box.minY) + 4.0 * px;
   box = {box.minX - grow, box.minY - grow, box.maxX + grow, box.maxY + grow};
   BuildSdfFromPolys(polys, box.minX, box.minY, box.maxX, box.maxY,
                     SdfResolution(box.maxX - box.minX, box.maxY - box.minY), options.bevelWidth,
                     out);
+  const double a = aspect;
   ExtrudeBeveled(polys, options.depth, float(-a / 2.0), -0.5f, float(1.0 / a), 1.0f,
                  float(1.6 * px), double(out.sdfRange), SdfTexel(out), kShapeMaxVertices, out);
   return FinishShape(out);

@@ -47,16 +47,20 @@ void BlurMask(const uint8_t* mask, int32_t width, int32_t height, float smoothin
   for (float& w : weights) w /= sum;
 
   const size_t w = size_t(width);
-  std::vector<float> across(w * size_t(height));
+  std::vector<float> across(w * size_t(height), 0.0f);
+  // Each row padded with its clamped edge values, then one tap at a time
+  // across the row, so the inner loops run straight over memory.
+  std::vector<float> padded(w + size_t(2 * r));
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* src = mask + size_t(y) * w;
+    for (int32_t i = 0; i < width + 2 * r; ++i) {
+      padded[size_t(i)] = float(src[std::clamp(i - r, 0, width - 1)]);
+    }
     float* dst = across.data() + size_t(y) * w;
-    for (int32_t x = 0; x < width; ++x) {
-      float acc = 0.0f;
-      for (int32_t k = -r; k <= r; ++k) {
-        acc += weights[size_t(k + r)] * float(src[std::clamp(x + k, 0, width - 1)]);
-      }
-      dst[x] = acc;
+    for (int32_t k = 0; k <= 2 * r; ++k) {
+      const float wk = weights[size_t(k)];
+      const float* s0 = padded.data() + k;
+      for (size_t x = 0; x < w; ++x) dst[x] += wk * s0[x];
     }
   }
   blurred.resize(w * size_t(height));
@@ -70,7 +74,11 @@ void BlurMask(const uint8_t* mask, int32_t width, int32_t height, float smoothin
       for (size_t x = 0; x < w; ++x) line[x] += wk * src[x];
     }
     uint8_t* dst = blurred.data() + size_t(y) * w;
-    for (size_t x = 0; x < w; ++x) dst[x] = uint8_t(std::min(255.0f, std::trunc(line[x] + 0.5f)));
+    for (size_t x = 0; x < w; ++x) {
+      // Values are never negative, so the integer conversion truncates.
+      const float v = line[x] + 0.5f;
+      dst[x] = v >= 255.0f ? uint8_t(255) : uint8_t(int32_t(v));
+    }
   }
 }
 

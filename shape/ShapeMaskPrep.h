@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/MeshData.h"
+#include "shape/ShapeBuilder.h"
 
 namespace dvk {
 
@@ -26,5 +27,12 @@ void BlurMask(const uint8_t* mask, int32_t width, int32_t height, float smoothin
 // point moves farther than maxShift from where it started. Rings of fewer
 // than 8 points and passes <= 0 leave the ring unchanged.
 void SmoothRingKeepCorners(Ring& ring, int32_t passes, double maxShift);
+
+// The mask path up to the outline: blur of hard edges, tracing at the level,
+// mapping to shape units (crop as BuildShapeFromMask), smoothing,
+// simplification, nesting and the point budget. px receives the size of one
+// mask pixel in shape units. The arguments must already be valid.
+std::vector<Poly> MaskToPolys(const uint8_t* mask, int32_t width, int32_t height, float aspect,
+                              const ShapeOptions& options, const float* crop, double& px);
 
 }  // namespace dvk

@@ -60,6 +60,11 @@ uniform sampler2D uTexMR;
 uniform sampler2D uTexNormal;
 uniform sampler2D uTexEmissive;
 uniform float uOpacity;
+// Features some layer of this frame uses: coat 1, iridescence 2, transmission 4,
+// dispersion 8, thin film 16, flakes 32; 64 a model mesh. Branching on them
+// first keeps every pixel of a frame from paying for unused features on GPUs
+// that run divergent branches masked.
+uniform int uFeatures;
 
 struct Mat {
   vec3 albedo;
@@ -343,7 +348,7 @@ void main() {
   vec3 normal = nObj;
   float alphaCut = 0.0;
   float baseAlpha = 1.0;
-  if (ownModel) {
+  if ((uFeatures & 64) != 0 && ownModel) {
     vec4 base = uBaseColor * vCol;
     if (uTexFlags.x != 0) {
       vec4 t4 = textureGrad(uTexBase, vUV, uvDx, uvDy);
@@ -371,7 +376,7 @@ void main() {
     m.ior = 1.5;
   } else if (region == 2) {
     m = evalLayer(2, vObj, nFlat, normal, vUV, uvDx, uvDy, edgeGlow);
-  } else if (model) {
+  } else if ((uFeatures & 64) != 0 && model) {
     m = evalLayer(0, vObj, nFlat, normal, vUV, uvDx, uvDy, edgeGlow);
   } else {
     vec3 nFace = nObj;
@@ -389,7 +394,7 @@ void main() {
   // Surface directions in world space.
   vec3 N = normalize(uObjToWorldDir * normalize(normal));
   vec3 Nb = normalize(uObjToWorldDir * nFlat);
-  if (model) {
+  if ((uFeatures & 64) != 0 && model) {
     N = normalize(vNrm);
     Nb = N;
     if (ownModel && uTexFlags.z != 0 && uMRE.z > 0.5) {
@@ -422,13 +427,13 @@ void main() {
   float ior = max(m.ior, 1.0);
   float f0 = (ior - 1.0) / (ior + 1.0);
   vec3 F0 = mix(vec3(f0 * f0), m.albedo, m.metal);
-  if (m.film > 0.0) {
+  if ((uFeatures & 16) != 0 && m.film > 0.0) {
     float thick = 260.0 + 460.0 * fbm(vObj * 1.6 / max(1e-4, uObjScale) + vec3(3.1, 7.7, 1.3));
     vec3 tf = thinFilm(NoV, thick);
     vec3 Ff = mix(0.32 * tf, sat3(1.2 * tf + 0.06) * mix(vec3(1.0), m.albedo, 0.3), m.metal);
     F0 = mix(F0, Ff, 0.85 * m.film);
   }
-  if (m.irid > 0.0) {
+  if ((uFeatures & 2) != 0 && m.irid > 0.0) {
     vec3 fc = 0.5 + 0.5 * cos(2.0 * PI * (vec3(0.0, 0.33, 0.67) + 2.2 * (1.0 - NoV) + 0.15));
     F0 = mix(F0, fc * mix(vec3(1.0), m.albedo, 0.35), m.irid);
   }
@@ -446,7 +451,7 @@ void main() {
   col += directLight(N, V, uKeyDir, uKeyColor, diffCol, F0, rough);
   col += directLight(N, V, uRimDir, uRimColor, diffCol, F0, rough);
 
-  if (m.flakes > 0.0) {
+  if ((uFeatures & 32) != 0 && m.flakes > 0.0) {
     vec3 cell = floor(vObj * 420.0 / max(1e-4, uObjScale));
     vec3 r = hash33(cell) - 0.5;
     float lit = hash13(cell + 7.0) >= 0.72 ? 1.0 : 0.0;
@@ -458,7 +463,7 @@ void main() {
                      ggxSpec(Nf, V, uRimDir, 0.08) * uRimColor);
     col += fl * fcol * lit * m.flakes * 0.10;
   }
-  if (m.coat > 0.0) {
+  if ((uFeatures & 1) != 0 && m.coat > 0.0) {
     float Fc = 0.04 + 0.96 * pow(1.0 - NoV, 5.0);
     vec3 cl = envSample(R, 0.03) * horizon + ggxSpec(N, V, uKeyDir, 0.04) * uKeyColor +
               ggxSpec(N, V, uRimDir, 0.04) * uRimColor;
@@ -469,11 +474,11 @@ void main() {
     col += uShineColor * exp(-sd * sd) * (0.35 + 0.65 * m.metal) * (region == 2 ? 0.5 : 1.0);
   }
   float alpha = 1.0;
-  if (m.trans > 0.0) {
+  if ((uFeatures & 4) != 0 && m.trans > 0.0) {
     vec3 Fr = F0 + (1.0 - F0) * pow(1.0 - NoV, 5.0);
     float rr = max(0.8 * rough + 0.01, 0.05);
     vec3 refr;
-    if (m.disp > 0.0) {
+    if ((uFeatures & 8) != 0 && m.disp > 0.0) {
       float dl = 0.045 * m.disp * (ior - 1.0);
       refr = vec3(refractEnv(V, N, Nb, ior - dl, rr).r, refractEnv(V, N, Nb, ior, rr).g,
                   refractEnv(V, N, Nb, ior + dl, rr).b);

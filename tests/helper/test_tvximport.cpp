@@ -155,11 +155,12 @@ TEST(Tvximport, TextModeNoVisibleCharacters) {
 }
 
 TEST(Tvximport, ListFontsAnywhereOnTheLine) {
-  const std::string dir = test::MakeTempDir("lf");
-  EXPECT_EQ(RunTool({"--out", dir + "/a.txt", "--fontdir", dir, "--listfonts"}), 0);
-  EXPECT_EQ(RunTool({"--listfonts", "--fontdir", dir, "--out", dir + "/b.txt"}), 0);
-  EXPECT_EQ(Slurp(dir + "/a.txt").rfind("DVKFONTS 1\n#", 0), 0u);
-  EXPECT_EQ(Slurp(dir + "/a.txt"), Slurp(dir + "/b.txt"));
+  // The lists go outside the scanned folder, whose stamp would change otherwise.
+  const std::string dir = test::MakeTempDir("lf"), out = test::MakeTempDir("lf-out");
+  EXPECT_EQ(RunTool({"--out", out + "/a.txt", "--fontdir", dir, "--listfonts"}), 0);
+  EXPECT_EQ(RunTool({"--listfonts", "--fontdir", dir, "--out", out + "/b.txt"}), 0);
+  EXPECT_EQ(Slurp(out + "/a.txt").rfind("DVKFONTS 1\n#", 0), 0u);
+  EXPECT_EQ(Slurp(out + "/a.txt"), Slurp(out + "/b.txt"));
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ void FrameTest::SetUp() {
 void FrameTest::TearDown() {
   r.DeInitGL();
   host.Destroy();
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
   GlTest::TearDown();
 }
 

@@ -103,11 +103,13 @@ class BevelCapture : public test::GlTest {
     glUniform1f(glGetUniformLocation(prog, "uBevelW"), bevelW);
     glUniform1i(glGetUniformLocation(prog, "uBevelProfile"), profile);
     glUniform3fv(glGetUniformLocation(prog, "uLiftAxis"), 1, kLift);
+    glBindFramebuffer(GL_FRAMEBUFFER, ctx->fbo);  // draws need a complete target, even discarded
     glEnable(GL_RASTERIZER_DISCARD);
     glBeginTransformFeedback(GL_POINTS);
     glDrawArrays(GL_POINTS, 0, GLsizei(verts.size()));
     glEndTransformFeedback();
     glDisable(GL_RASTERIZER_DISCARD);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     std::vector<Captured> out(verts.size());
     glGetBufferSubData(GL_TRANSFORM_FEEDBACK_BUFFER, 0, GLsizeiptr(out.size() * sizeof(Captured)),
                        out.data());

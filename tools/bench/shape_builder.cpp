@@ -13,6 +13,7 @@
 #include "shape/Sdf.h"
 #include "shape/ShapeBuilder.h"
 #include "shape/ShapeCommon.h"
+#include "shape/ShapeMaskPrep.h"
 #include "tools/bench/shape_logo_mask.h"
 
 namespace {
@@ -118,5 +119,77 @@ void BM_MaskStageTrace(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(dvk::MarchingSquares(mask.data(), 1920, 1080, 128));
 }
 BENCHMARK(BM_MaskStageTrace)->Unit(benchmark::kMillisecond);
+
+// Tracing, smoothing, simplification and nesting together.
+void BM_MaskStageOutline(benchmark::State& state) {
+  const std::vector<uint8_t> mask = dvk::bench::LogoMask(1920, 1080);
+  dvk::ShapeOptions options;
+  options.smoothing = 0.5f;
+  double px = 0.0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        dvk::MaskToPolys(mask.data(), 1920, 1080, 1920.0f / 1080.0f, options, nullptr, px));
+  }
+}
+BENCHMARK(BM_MaskStageOutline)->Unit(benchmark::kMillisecond);
+
+void BM_MaskStageBlur(benchmark::State& state) {
+  const std::vector<uint8_t> mask = dvk::bench::LogoMask(1920, 1080, false);
+  std::vector<uint8_t> blurred;
+  for (auto _ : state) {
+    dvk::BlurMask(mask.data(), 1920, 1080, 0.5f, blurred);
+    benchmark::DoNotOptimize(blurred.data());
+  }
+}
+BENCHMARK(BM_MaskStageBlur)->Unit(benchmark::kMillisecond);
+
+struct MaskStages {
+  std::vector<dvk::Poly> polys;
+  dvk::MeshData built;
+  double px = 0.0;
+};
+
+MaskStages PrepareMask() {
+  MaskStages s;
+  const std::vector<uint8_t> mask = dvk::bench::LogoMask(1920, 1080);
+  dvk::ShapeOptions options;
+  options.smoothing = 0.5f;
+  s.polys = dvk::MaskToPolys(mask.data(), 1920, 1080, 1920.0f / 1080.0f, options, nullptr, s.px);
+  dvk::BuildShapeFromMask(mask.data(), 1920, 1080, 1920.0f / 1080.0f, options, s.built);
+  return s;
+}
+
+void BM_MaskStageSdf(benchmark::State& state) {
+  const MaskStages s = PrepareMask();
+  const float* r = s.built.sdfRect;
+  for (auto _ : state) {
+    dvk::MeshData mesh;
+    dvk::BuildSdfFromPolys(s.polys, r[0], r[1], r[2], r[3],
+                           std::max(s.built.sdfWidth, s.built.sdfHeight), -1.0f, mesh);
+    benchmark::DoNotOptimize(mesh.sdf.data());
+  }
+}
+BENCHMARK(BM_MaskStageSdf)->Unit(benchmark::kMillisecond);
+
+void BM_MaskStageExtrude(benchmark::State& state) {
+  const MaskStages s = PrepareMask();
+  for (auto _ : state) {
+    dvk::MeshData mesh;
+    dvk::ExtrudeBeveled(s.polys, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, float(1.6 * s.px),
+                        double(s.built.sdfRange), dvk::SdfTexel(s.built), dvk::kShapeMaxVertices,
+                        mesh);
+    benchmark::DoNotOptimize(mesh.indices.data());
+  }
+}
+BENCHMARK(BM_MaskStageExtrude)->Unit(benchmark::kMillisecond);
+
+void BM_MaskStageHash(benchmark::State& state) {
+  MaskStages s = PrepareMask();
+  for (auto _ : state) {
+    s.built.ComputeHash();
+    benchmark::DoNotOptimize(s.built.hash);
+  }
+}
+BENCHMARK(BM_MaskStageHash)->Unit(benchmark::kMillisecond);
 
 }  // namespace

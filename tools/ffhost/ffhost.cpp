@@ -99,6 +99,14 @@ void LimitGlVersion(int major, int minor) {
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// A host that loads and unloads plug-ins cannot be leak-checked: the
+// plug-ins' process-lifetime singletons look lost once unloaded, and the leak
+// tracer trips over the software GL driver's threads. Memory errors are still
+// caught; leaks are checked by the in-process tests of each library.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+#endif
+
 int main(int argc, char** argv) {
   dvk::HostOptions o;
   std::string error;
@@ -147,6 +155,8 @@ int main(int argc, char** argv) {
 
   // The host's order: instances are gone (RunInstance), then de-initialise, unload.
   dvk::CallPlugin(lib, FF_DEINITIALISE, 0u);
+  // Everything printed so far must survive a sanitizer ending the process.
+  std::fflush(stdout);
   dvk::UnloadPluginLibrary(lib);
   dvk::DestroyEglContext(ctx);
   usleep(kAfterUnloadWait);

@@ -1,8 +1,8 @@
 // Renders a text mesh through the whole frame path, one PNG per look: every
 // bevel profile, a few materials and environments.
 // usage: framesheet [out folder] [text] [width] [height] [crop]
-// With "crop" only the 640 x 360 piece at the left third of each picture is
-// written: at twice the size it shows the bevels up close.
+// With "crop" ("cropright") only a 640 x 360 piece near the left (right) end
+// of each picture is written: at twice the size it shows the bevels up close.
 #include <GL/glcorearb.h>
 
 #include <algorithm>
@@ -95,7 +95,9 @@ int main(int argc, char** argv) {
   const std::string text = argc > 2 ? argv[2] : "Olvane";
   const int w = argc > 3 ? std::atoi(argv[3]) : 640;
   const int h = argc > 4 ? std::atoi(argv[4]) : 360;
-  const bool crop = argc > 5 && std::string(argv[5]) == "crop" && w >= 640 && h >= 360;
+  const std::string cropArg = argc > 5 ? argv[5] : "";
+  const bool crop = (cropArg == "crop" || cropArg == "cropright") && w >= 640 && h >= 360;
+  const bool cropRight = cropArg == "cropright";
   EglContext ctx;
   std::string error;
   if (!CreateEglContext(ctx, w, h, error)) {
@@ -159,7 +161,7 @@ int main(int argc, char** argv) {
     const std::string path = dir + "/" + look.name + (crop ? "_crop" : "") + ".png";
     int ow = w, oh = h;
     if (crop) {
-      const int x0 = w / 8, y0 = (h - 360) / 2;
+      const int x0 = cropRight ? w - 640 - w / 16 : w / 8, y0 = (h - 360) / 2;
       for (int y = 0; y < 360; ++y)
         std::copy_n(&px[(size_t(y0 + y) * w + x0) * 4], 640 * 4, &px[size_t(y) * 640 * 4]);
       ow = 640;

@@ -18,6 +18,13 @@ sheet=$build/tools/sheets/contactsheet
 work=$out/frames
 mkdir -p "$work"
 
+# Several hosts at once; each run has its own context.
+parallel=${LOOKSHEETS_JOBS:-6}
+spawn() {
+  while (( $(jobs -rp | wc -l) >= parallel )); do wait -n; done
+  "$@" &
+}
+
 # Frames are paced in real time so the text job and the HDR loads finish
 # before the picture is taken.
 render() {  # OUT.png FRAMES ARGS...
@@ -36,16 +43,18 @@ while IFS= read -r name; do material_names+=("$name"); done < <(
 
 args=()
 for i in "${!style_names[@]}"; do
-  render "$work/style_$i.png" 45 --set "Style=$i"
+  spawn render "$work/style_$i.png" 90 --set "Style=$i"
   args+=("$i ${style_names[$i]}" "$work/style_$i.png")
 done
+wait
 "$sheet" "$out/styles.png" 4 "${args[@]}"
 
 args=()
 for i in "${!material_names[@]}"; do
-  render "$work/material_$i.png" 30 --set "Face Material=$((i + 1))"
+  spawn render "$work/material_$i.png" 30 --set "Face Material=$((i + 1))"
   args+=("$i ${material_names[$i]}" "$work/material_$i.png")
 done
+wait
 "$sheet" "$out/materials.png" 5 "${args[@]}"
 
 # Motion: Speed 0.7 gives a cycle of 16 * 2^-3.5 = 1.414 s. Restart at frame
@@ -55,12 +64,13 @@ motions=("Static" "Sway XY" "Spin Y" "Spin X" "Swing" "Float" "Tumble" "Pulse" "
          "Wobble" "Orbit Camera" "Fly In" "Fly Through" "Shake" "Pendulum")
 args=()
 for m in "${!motions[@]}"; do
-  "$host" "$plugin" --size "$size" --realtime --fps 30 --frames 70 --set "Shape Source=Text" \
+  spawn "$host" "$plugin" --size "$size" --realtime --fps 30 --frames 70 --set "Shape Source=Text" \
     --set "Motion=$m" --set Speed=0.7 --at 31 Restart=1 --every 5 --out "$work/motion_$m.png" >/dev/null
   for f in 35 40 45 50 55 60 65 70; do
     args+=("${motions[$m]} t=$(( (f - 31) * 1000 / 30 ))ms" "$work/motion_${m}_$(printf %04d $f).png")
   done
 done
+wait
 "$sheet" "$out/motion.png" 8 "${args[@]}"
 
 # Beat lock: 120 bpm, a bar is 2 s; at 8 fps frame f shows time (f - 1) / 8.

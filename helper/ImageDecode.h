@@ -1,0 +1,29 @@
+// Raster pictures (PNG, JPEG, BMP, TGA, GIF, PSD) decoded from memory into 8-bit
+// RGBA and fitted into kMaxPictureSide on each side. The decoders allocate
+// with malloc: their memory is outside the helper's cap.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "core/MeshData.h"
+
+namespace dvk {
+
+constexpr int32_t kMaxPictureSide = 2048;
+
+// The size w x h is scaled to when a side exceeds kMaxPictureSide: both sides
+// times 2048 / max(w, h) in single precision, truncated, at least 1.
+// Otherwise w x h unchanged.
+void FitPictureSize(int32_t w, int32_t h, int32_t& fitW, int32_t& fitH);
+
+// A model texture: rows from the bottom up (the GL texture origin), large
+// pictures shrunk with a linear-colour filter that ignores alpha. False for
+// bytes no decoder reads; out is reset first.
+bool DecodeImage(const uint8_t* bytes, size_t size, RGBAImage& out);
+
+// A logo picture: rows from the top down, large pictures shrunk with the
+// sRGB-aware filter that weights colours by alpha. False for bytes no decoder
+// reads; out is reset first.
+bool DecodeLogoImage(const uint8_t* bytes, size_t size, RGBAImage& out);
+
+}  // namespace dvk

@@ -1,0 +1,33 @@
+// The mask job: the layer picture's kept coverage mask to a bevelled logo.
+#include <memory>
+#include <string>
+
+#include "plugin/JobBodies.h"
+#include "plugin/Jobs.h"
+
+namespace dvk {
+
+namespace {
+
+void MaskJobBody(const MaskJobTask& task) {
+  auto mesh = std::make_shared<MeshData>();
+  const uint8_t* bytes = task.mask ? task.mask->data() : nullptr;
+  if (BuildShapeFromMask(bytes, task.width, task.height, task.aspect, task.options, *mesh,
+                         task.rect)) {
+    CompleteJob(*task.slot, std::move(mesh), "");
+    return;
+  }
+  const std::string reason =
+      mesh->error == "empty shape"
+          ? "no logo found: use a PNG with transparency (or pick Logo Key: Luma)"
+          : mesh->error;
+  CompleteJob(*task.slot, nullptr, reason);
+}
+
+}  // namespace
+
+void RunMaskJob(const MaskJobTask& task) {
+  RunJobBody(task.slot, [&task] { MaskJobBody(task); });
+}
+
+}  // namespace dvk
