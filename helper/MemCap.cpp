@@ -43,15 +43,15 @@ void CappedFree(void* p) noexcept {
   std::free(block);
 }
 
+const char* const kMemCapMessage =
+    "this file asks for more than 6 GB of memory - it is probably damaged. Export it again (.glb / .fbx)";
+
 int RunGuarded(const std::function<int()>& body) {
   try {
     return body();
   } catch (const std::bad_alloc&) {
     return Fail(kStatusNoMemory,
-                gMemCapHit.load()
-                    ? "this file asks for more than 6 GB of memory - it is probably damaged. "
-                      "Export it again (.glb / .fbx)"
-                    : "not enough memory to read this file");
+                gMemCapHit.load() ? kMemCapMessage : "not enough memory to read this file");
   } catch (const std::exception& e) {
     return Fail(kStatusException, std::string("this file could not be read: ") + e.what());
   } catch (...) {

@@ -14,6 +14,9 @@ namespace dvk {
 
 constexpr int64_t kMemCap = 6442450944;  // 6 GiB
 
+// The failure message once the cap has refused an allocation.
+extern const char* const kMemCapMessage;
+
 extern std::atomic<int64_t> gLiveBytes;
 extern std::atomic<bool> gMemCapHit;
 

@@ -27,9 +27,6 @@ static_assert(kImportSteps == 0xF954B, "the import steps of the mesh cache's mod
 constexpr float kSimplifyError = 0.02f;
 constexpr float kSimplifyMaxError = 1.0f;  // relative to the mesh extent: no bound
 
-const char* const kCapMessage =
-    "this file asks for more than 6 GB of memory - it is probably damaged. Export it again (.glb / .fbx)";
-
 bool SetError(std::string& error, std::string text) {
   if (text.size() > kMaxImportErrorBytes) text.resize(kMaxImportErrorBytes);
   error = std::move(text);
@@ -200,7 +197,7 @@ bool ImportScene(const std::string& path, bool zUp, uint64_t triangleBudget, Mes
       scene->mNumMeshes == 0 || !scene->mMeshes) {
     // The importer catches a refused allocation itself; the flag tells why.
     const std::string why = importer.GetErrorString();
-    if (gMemCapHit.load()) return SetError(error, kCapMessage);
+    if (gMemCapHit.load()) return SetError(error, kMemCapMessage);
     return SetError(error, why.empty() ? "no 3D meshes found in this file" : "cannot read this file: " + why);
   }
 

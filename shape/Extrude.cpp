@@ -9,6 +9,7 @@
 #include "shape/ExtrudeBands.h"
 #include "shape/ExtrudeLevels.h"
 #include "shape/ExtrudeOutput.h"
+#include "shape/ExtrudeSimple.h"
 
 namespace dvk {
 namespace {
@@ -85,14 +86,9 @@ double Perimeter(const Path64& ring) {
   return sum;
 }
 
-// The rings of one level: the simplified outline shrunk by d, without
-// slivers thinner than a tenth of a texel.
-Paths64 LevelRings(const Paths64& simplified, double d, double texel, double s) {
-  const double arcTolerance = std::max(std::max(0.004 * d, 0.2 * texel) * s, 1.0);
-  ClipperOffset offset(2.0, arcTolerance);
-  offset.AddPaths(simplified, JoinType::Round, EndType::Polygon);
-  Paths64 rings, kept;
-  if (!offset.Execute(-d * s, rings)) return kept;
+// The rings of the cleaned rings without slivers thinner than a tenth of a texel.
+Paths64 KeepRings(Paths64 rings, double texel, double s) {
+  Paths64 kept;
   for (Path64& ring : rings) {
     CleanRing64(ring);
     if (ring.size() < 3) continue;
@@ -101,6 +97,20 @@ Paths64 LevelRings(const Paths64& simplified, double d, double texel, double s) 
     }
   }
   return kept;
+}
+
+// The rings of one level: the simplified outline shrunk by d.
+Paths64 LevelRings(const Paths64& simplified, double d, double texel, double s) {
+  const double arcTolerance = std::max(std::max(0.004 * d, 0.2 * texel) * s, 1.0);
+  ClipperOffset offset(2.0, arcTolerance);
+  offset.AddPaths(simplified, JoinType::Round, EndType::Polygon);
+  Paths64 rings, kept;
+  if (!offset.Execute(-d * s, rings)) return kept;
+  // Where the inset pinches to a point the offsetter may leave one ring
+  // touching (or by a rounding unit crossing) itself, which the band
+  // triangulation cannot take; its lobes become rings of their own.
+  SplitPinchedRings(rings);
+  return KeepRings(std::move(rings), texel, s);
 }
 
 // A ring that simplification reduced to nothing would not be offset, so

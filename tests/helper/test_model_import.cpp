@@ -1,14 +1,17 @@
 // Model import: real files from Assimp's test models and small generated
 // ones, read in process and through the built tvximport program, and the
 // mesh cache file it writes read back by the core reader.
+#include <assimp/scene.h>
 #include <assimp/types.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "core/Files.h"
 #include "core/MeshCache.h"
 #include "core/Paths.h"
+#include "helper/MemCap.h"
 #include "helper/ModelImport.h"
 #include "helper/ModelTextures.h"
 #include "tests/helper/ToolRun.h"
@@ -199,6 +202,52 @@ TEST(ModelImport, TexturesFoundByLastComponentAndShared) {
   EXPECT_EQ(m.materials[1].baseColor[1], 0.0f);
 }
 
+TEST(ModelImport, MaterialFactors) {
+  const std::string dir = test::MakeTempDir("mat");
+  // glTF: the PBR factors as given, roughness kept off zero, blending, one side.
+  std::string bin(44, '\0');
+  const float pos[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  const uint16_t idx[3] = {0, 1, 2};
+  std::memcpy(&bin[0], pos, 36);
+  std::memcpy(&bin[36], idx, 6);
+  test::WriteText(dir + "/t.bin", bin);
+  WritePicture(dir + "/mr.png", 2, 2, 0);
+  test::WriteText(dir + "/t.gltf", R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],
+"meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1,"material":0}]}],
+"materials":[{"pbrMetallicRoughness":{"baseColorFactor":[1,0.5,0.25,1],"metallicFactor":0.3,"roughnessFactor":0.01,
+"metallicRoughnessTexture":{"index":0}},"emissiveFactor":[0.2,0,0],"alphaMode":"BLEND","doubleSided":false}],
+"textures":[{"source":0}],"images":[{"uri":"mr.png"}],"buffers":[{"uri":"t.bin","byteLength":44}],
+"bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":36},{"buffer":0,"byteOffset":36,"byteLength":6}],
+"accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[1,1,0]},
+{"bufferView":1,"componentType":5123,"count":3,"type":"SCALAR"}]})");
+  MeshData g;
+  std::string error;
+  ASSERT_TRUE(ImportScene(dir + "/t.gltf", false, 3000000, g, error)) << error;
+  ASSERT_EQ(g.materials.size(), 1u);
+  const ModelMaterial& pbr = g.materials[0];
+  EXPECT_FLOAT_EQ(pbr.baseColor[1], 0.5f);
+  EXPECT_FLOAT_EQ(pbr.metallic, 0.3f);
+  EXPECT_FLOAT_EQ(pbr.roughness, 0.02f);
+  EXPECT_FLOAT_EQ(pbr.emissive[0], 0.2f);
+  EXPECT_TRUE(pbr.blend);
+  EXPECT_FALSE(pbr.twoSided);
+  EXPECT_EQ(pbr.texMR, 0);
+  EXPECT_EQ(pbr.texBase, -1);
+
+  // Classic: roughness from the Phong exponent, a bright specular on a glossy
+  // surface reads as metal, dissolve below 1 blends.
+  WriteObj(dir, "phong", "newmtl p\nKd 0.2 0.4 0.6\nKs 1 1 1\nNs 200\nd 0.5\n", {"p"});
+  MeshData o;
+  ASSERT_TRUE(ImportScene(dir + "/phong.obj", false, 3000000, o, error)) << error;
+  ASSERT_EQ(o.materials.size(), 1u);
+  const ModelMaterial& phong = o.materials[0];
+  EXPECT_NEAR(phong.roughness, std::sqrt(2.0f / 202.0f), 1e-5f);
+  EXPECT_FLOAT_EQ(phong.metallic, 0.6f);
+  EXPECT_FLOAT_EQ(phong.baseColor[2], 0.6f);
+  EXPECT_FLOAT_EQ(phong.baseColor[3], 0.5f);
+  EXPECT_TRUE(phong.blend);
+}
+
 TEST(ModelImport, TextureCacheRemembersAnswers) {
   const std::string dir = test::MakeTempDir("cache");
   WritePicture(dir + "/a.png", 2, 2, 1);
@@ -217,6 +266,38 @@ TEST(ModelImport, TextureCacheRemembersAnswers) {
   EXPECT_EQ(BaseName("c.png"), "c.png");
   EXPECT_EQ(ModelFolder("m.obj"), ".");
   EXPECT_EQ(ModelFolder("d\\m.obj"), "d");
+}
+
+TEST(ModelImport, RawEmbeddedTextures) {
+  aiScene scene;
+  scene.mNumTextures = 2;
+  scene.mTextures = new aiTexture*[2];
+  // 2 x 2 texels in the file's BGRA, top row first.
+  aiTexture* small = scene.mTextures[0] = new aiTexture();
+  small->mWidth = 2;
+  small->mHeight = 2;
+  small->pcData = new aiTexel[4];
+  for (unsigned i = 0; i < 4; ++i) {
+    small->pcData[i].b = uint8_t(i);
+    small->pcData[i].g = uint8_t(10 + i);
+    small->pcData[i].r = uint8_t(20 + i);
+    small->pcData[i].a = uint8_t(30 + i);
+  }
+  aiTexture* wide = scene.mTextures[1] = new aiTexture();
+  wide->mWidth = kMaxRawTextureSide + 1;
+  wide->mHeight = 1;
+  wide->pcData = new aiTexel[wide->mWidth];
+  std::vector<RGBAImage> textures;
+  TexCache cache;
+  cache.scene = &scene;
+  cache.textures = &textures;
+  ASSERT_EQ(LoadTexture(cache, aiString("*0")), 0);
+  EXPECT_EQ(LoadTexture(cache, aiString("*1")), -1);  // wider than 8192
+  EXPECT_EQ(LoadTexture(cache, aiString("*7")), -1);  // no such texture, no such file
+  ASSERT_EQ(textures.size(), 1u);
+  // RGBA, rows from the bottom: texels 2, 3 then 0, 1.
+  EXPECT_EQ(textures[0].pixels, (std::vector<uint8_t>{22, 12, 2, 32, 23, 13, 3, 33,
+                                                      20, 10, 0, 30, 21, 11, 1, 31}));
 }
 
 TEST(ModelImport, CombinedMetalRoughness) {
@@ -254,6 +335,42 @@ TEST(ModelImport, ZUpFormatsAreTurned) {
     EXPECT_FLOAT_EQ(m.boundsMin[2], turned ? -1.0f : 2.0f) << name;
     EXPECT_NEAR(std::fabs(m.vertices[0].nrm[turned ? 1 : 2]), 1.0f, 1e-5f) << name;
   }
+}
+
+TEST(ModelImport, VertexColoursAndDefaults) {
+  const std::string dir = test::MakeTempDir("colour");
+  test::WriteText(dir + "/c.ply",
+                  "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                  "property float z\nproperty float red\nproperty float green\nproperty float blue\n"
+                  "property float alpha\nelement face 1\nproperty list uchar int vertex_indices\n"
+                  "end_header\n0 0 0 0.5 1.2 -0.1 0.25\n1 0 0 0.5 1.2 -0.1 0.25\n"
+                  "0 1 0 0.5 1.2 -0.1 0.25\n3 0 1 2\n");
+  test::WriteText(dir + "/p.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  MeshData c, p;
+  std::string error;
+  ASSERT_TRUE(ImportScene(dir + "/c.ply", false, 3000000, c, error)) << error;
+  ASSERT_TRUE(ImportScene(dir + "/p.obj", false, 3000000, p, error)) << error;
+  for (const Vertex& v : c.vertices) {
+    EXPECT_EQ(v.col[0], 128);
+    EXPECT_EQ(v.col[1], 255);
+    EXPECT_EQ(v.col[2], 0);
+    EXPECT_EQ(v.col[3], 64);
+  }
+  for (const Vertex& v : p.vertices) {
+    EXPECT_EQ(v.col[0] & v.col[1] & v.col[2] & v.col[3], 255);  // no colours: white
+    EXPECT_FLOAT_EQ(v.nrm[2], 1.0f);                             // smooth normals made
+  }
+}
+
+TEST(ModelImport, RefusedAllocationNamesTheCause) {
+  const std::string dir = test::MakeTempDir("cap");
+  test::WriteText(dir + "/junk.fbx", "Kaydara FBX Binary  \x00\x1a\x00 truncated");
+  MeshData m;
+  std::string error;
+  gMemCapHit = true;  // as if the cap had refused an allocation inside the importer
+  EXPECT_FALSE(ImportScene(dir + "/junk.fbx", false, 3000000, m, error));
+  gMemCapHit = false;
+  EXPECT_EQ(error, kMemCapMessage);
 }
 
 TEST(ModelImport, FailuresAndStatuses) {

@@ -109,6 +109,11 @@ TEST(PictureMode, SvgIsDrawnWithTheLargerSideAt2048) {
       EXPECT_EQ(At(got, got.width / 2, got.height / 2)[3], 255) << c.name;
     }
   }
+  // The 24 x 12 rectangle is scaled up to fill the whole picture.
+  const RGBAImage a = ReadPictureCache(dir + "/a.svg.dvki");
+  ASSERT_EQ(a.width, 2048);
+  EXPECT_EQ(At(a, 1, 1)[0], 255);
+  EXPECT_EQ(At(a, 2046, 1022)[3], 255);
   // The shape fills the picture when the size came from its bounds.
   const RGBAImage d = ReadPictureCache(dir + "/d.svg.dvki");
   ASSERT_EQ(d.width, 1024);

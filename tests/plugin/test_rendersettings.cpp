@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "plugin/Dravik.h"
 #include "plugin/FrameClock.h"
 #include "plugin/Motion.h"
 #include "plugin/ParamTable.h"
@@ -487,6 +488,26 @@ TEST(RenderSettings, SameInputsSameRecord) {
   std::memset(static_cast<void*>(&b), 0xAB, sizeof b);  // whatever was there before
   ComputeRenderParams(f.params.data(), f.inputs, f.mesh, f.host, b);
   EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+}
+
+TEST(RenderSettings, PluginBuildsFromItsParametersAndClocks) {
+  for (bool sourceEdition : {false, true}) {
+    Dravik plugin(sourceEdition);
+    plugin.params[kParamMotion] = kMotionTumble;
+    plugin.params[kParamLightSweep] = 0.4f;
+    plugin.clock.motionPhase = 12.34;
+    plugin.clock.animTime = 56.7;
+    Frame f;
+    f.params.assign(plugin.params, plugin.params + kNumParams);
+    f.inputs.motionPhase = 12.34;
+    f.inputs.animTime = 56.7;
+    f.inputs.sourceEdition = sourceEdition;
+    f.inputs.viewportW = 320;
+    f.inputs.viewportH = 180;
+    RenderParams got;
+    plugin.BuildRenderParams(got, 320, 180, f.mesh, f.host);
+    EXPECT_EQ(got.paramsHash, f.Build().paramsHash) << sourceEdition;
+  }
 }
 
 }  // namespace

@@ -231,10 +231,10 @@ TEST_F(PostChainTest, RaysCarryLightAwayFromTheCentre) {
 TEST_F(PostChainTest, NoBufferHoldsNanOrInfinity) {
   AddDot(121, 69, 60000.0f);
   AddDot(41, 21, 3.0f);
-  float* bad = &scene[(size_t(100) * kSceneW + 200) * 4];
-  bad[0] = INFINITY;
-  bad[1] = NAN;
-  bad[4] = -INFINITY;
+  float* poison = &scene[(size_t(100) * kSceneW + 200) * 4];
+  poison[0] = INFINITY;
+  poison[1] = NAN;
+  poison[4] = -INFINITY;
   for (int style = 0; style < kGlintStyleCount; ++style) {
     SCOPED_TRACE(kGlintStyles[style]);
     RenderParams p = Glints(style);
@@ -255,6 +255,15 @@ TEST_F(PostChainTest, NoBufferHoldsNanOrInfinity) {
                                     [](float v) { return !std::isfinite(v); });
       EXPECT_TRUE(bad == im.rgba.end()) << "texture " << tex << " texel "
                                         << (bad - im.rgba.begin()) / 4;
+    }
+    if (r.bloomMode == kBloomComposite) {
+      // The threshold step caps the brightest texel of the pyramid.
+      const Image level0 = ReadImage(l.levelTex[0]);
+      float brightest = 0.0f;
+      for (int y = 0; y < plan.lh[0]; ++y)
+        for (int x = 0; x < plan.lw[0]; ++x) brightest = std::max(brightest, level0.Max(x, y));
+      EXPECT_GT(brightest, 60.0f);
+      EXPECT_LE(brightest, 64.1f);
     }
   }
 }

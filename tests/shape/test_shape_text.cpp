@@ -67,13 +67,19 @@ void ExpectTextShapes(std::vector<TextRun>& runs) {
 }
 
 TEST(ShapeText, PangramInEveryBuiltInFontIsClosed) {
-  std::vector<TextRun> runs(kNumFonts);
+  std::vector<TextRun> runs(kNumFonts + 1);
   for (int row = 0; row < kNumFonts; ++row) {
     runs[row].font = kFonts[row].data;
     runs[row].size = kFonts[row].size;
     runs[row].text = kPangram;
     runs[row].name = kFonts[row].name;
   }
+  // An inset ring of the Z's diagonal here pinches to a point.
+  TextRun& pinch = runs[kNumFonts];
+  pinch.font = kFonts[11].data;
+  pinch.size = kFonts[11].size;
+  pinch.text = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  pinch.name = "pinched inset";
   ExpectTextShapes(runs);
 }
 
