@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "core/Log.h"
 #include "render/BatchFrame.h"
@@ -227,12 +228,30 @@ void DrawScene(SharedGL& s, const GpuMesh& mesh, const RenderParams& p, const Re
   glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
 }
 
+// The output program for one background mode, linked on first use; the
+// generic one when that fails.
+Program& OutputProgramFor(SharedGL& s, int32_t bgMode) {
+  if (bgMode < 0 || bgMode > 3) return s.outputProg;
+  Program& p = s.outputVariants[bgMode];
+  const char* source = LookupShader("output.frag.glsl");
+  if (!s.outputVariantTried[bgMode] && source) {
+    s.outputVariantTried[bgMode] = true;
+    std::string fs = source;
+    const size_t lineEnd = fs.find('\n', fs.find("#version"));
+    fs.insert(lineEnd == std::string::npos ? 0 : lineEnd + 1,
+              "#define OUTPUT_BG " + std::to_string(bgMode) + "\n");
+    Link(p, LookupShader("quad.vert.glsl"), fs.c_str(), "output");
+  }
+  return p.id ? p : s.outputProg;
+}
+
 // The cached picture of src over the frame's background, into the host framebuffer.
 void DrawOutput(SharedGL& s, const Renderer& src, const RenderParams& p, const HostInput& input,
                 const EnvChoice& env, uint32_t framebuffer, const int32_t vp[4]) {
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glViewport(vp[0], vp[1], vp[2], vp[3]);
-  Program& u = s.outputProg;
+  const int32_t bgMode = p.bgMode == 1 && !input.texture ? 0 : p.bgMode;
+  Program& u = OutputProgramFor(s, bgMode);
   glUseProgram(u.id);
   float rect[4] = {0, 0, 1, 1};
   if (p.bgMode == 0) {
@@ -247,7 +266,7 @@ void DrawOutput(SharedGL& s, const Renderer& src, const RenderParams& p, const H
   glUniform4fv(u.U("uCacheRect"), 1, src.cacheRect);
   glUniform2f(u.U("uCacheScale"), float(src.cacheW) / a, float(src.cacheH) / b);
   glUniform2f(u.U("uCacheMax"), (float(src.cacheW) - 0.5f) / a, (float(src.cacheH) - 0.5f) / b);
-  glUniform1i(u.U("uBgMode"), p.bgMode == 1 && !input.texture ? 0 : p.bgMode);
+  glUniform1i(u.U("uBgMode"), bgMode);
   glUniform1i(u.U("uInput"), 1);
   glUniform2f(u.U("uInputMaxUV"), input.maxU, input.maxV);
   glUniform1i(u.U("uEnv"), 2);

@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -37,19 +37,33 @@ std::vector<std::string> InfoTrace(const std::string& plugin, bool sourceEdition
   std::vector<std::string> trace;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return trace;
-  char line[4096];
-  static const std::regex kLine("frame [0-9]+: Info: (.*)\n?");
-  while (std::fgets(line, sizeof(line), pipe)) {
-    std::cmatch m;
-    if (std::regex_match(line, m, kLine)) trace.push_back(m[1]);
+  char buf[4096];
+  while (std::fgets(buf, sizeof(buf), pipe)) {
+    std::string line = buf;
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    const size_t at = line.find(": Info: ");
+    if (line.rfind("frame ", 0) == 0 && at != std::string::npos) trace.push_back(line.substr(at + 8));
   }
   pclose(pipe);
   return trace;
 }
 
+// "Ready - " and a count with a comma before every group of three digits.
 bool IsReady(const std::string& info) {
-  static const std::regex kReady("Ready - [1-9][0-9]{0,2}(,[0-9]{3})* triangles");
-  return std::regex_match(info, kReady);
+  const std::string head = "Ready - ", tail = " triangles";
+  if (info.size() <= head.size() + tail.size() || info.rfind(head, 0) != 0 ||
+      info.compare(info.size() - tail.size(), tail.size(), tail) != 0) {
+    return false;
+  }
+  const std::string count = info.substr(head.size(), info.size() - head.size() - tail.size());
+  if (count[0] == '0') return false;
+  for (size_t i = 0; i < count.size(); ++i) {
+    const bool commaPlace = (count.size() - i) % 4 == 0;
+    if (commaPlace ? count[i] != ',' : !std::isdigit(static_cast<unsigned char>(count[i]))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string Join(const std::vector<std::string>& lines) {
