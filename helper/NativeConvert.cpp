@@ -1,6 +1,7 @@
 #include "helper/NativeConvert.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,9 +34,29 @@ void AddEnv(std::vector<std::string>& out, const char* name) {
   if (v && *v) out.emplace_back(v);
 }
 
-// A relative path that begins with '-' would be read as an option.
-std::string AsArgument(const std::string& path) {
-  return !path.empty() && path[0] == '-' ? "./" + path : path;
+// The path from the root, so that it stays valid in another working folder
+// (and never begins with '-', which would read as an option).
+std::string AbsolutePath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char buf[4096];
+  if (!getcwd(buf, sizeof buf)) return "./" + path;
+  return JoinPath(buf, path);
+}
+
+// Runs the application with the cache folder as its working folder: Blender
+// loads every library in a "plugins" folder below its working folder, and the
+// host's working folder may hold anything (even our own plug-ins). The helper
+// is single-threaded, so changing its folder for the run is safe.
+int RunInCacheFolder(const std::string& program, const std::vector<std::string>& args) {
+  const int home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  bool moved = chdir(CacheDir().c_str()) == 0;
+  const int code = RunProcess(program, args, kConvertTimeoutSeconds, nullptr);
+  if (home >= 0) {
+    // Not getting back harms nothing: every path used afterwards is absolute.
+    if (moved && fchdir(home) != 0) moved = false;
+    close(home);
+  }
+  return code;
 }
 
 bool WriteScript(const std::string& path, const char* text) {
@@ -107,14 +128,14 @@ bool ConvertC4d(const std::string& input, std::string& converted, std::string& e
             "that file - or install Cinema 4D on this computer";
     return false;
   }
-  const std::string script = TempPath("c4d.py");
-  converted = TempPath("c4d.fbx");
+  const std::string script = AbsolutePath(TempPath("c4d.py"));
+  converted = AbsolutePath(TempPath("c4d.fbx"));
   if (!WriteScript(script, kC4dScript)) {
     error = "cannot write the cache folder";
     return false;
   }
   RemoveFile(converted);  // a stale file must not pass for a result
-  const int code = RunProcess(c4dpy, {script, AsArgument(input), converted}, kConvertTimeoutSeconds, nullptr);
+  const int code = RunInCacheFolder(AbsolutePath(c4dpy), {script, AbsolutePath(input), converted});
   RemoveFile(script);
   if (FileExists(converted)) return true;
   error = "Cinema 4D could not convert this file (code " + std::to_string(code) +
@@ -129,20 +150,21 @@ bool ConvertBlend(const std::string& input, std::string& converted, std::string&
             "export the model from Blender as .glb / .fbx (File > Export)";
     return false;
   }
-  const std::string script = TempPath("blend.py");
-  const std::string glb = TempPath("blend.glb"), fbx = TempPath("blend.fbx"),
-                    obj = TempPath("blend.obj");
+  const std::string script = AbsolutePath(TempPath("blend.py"));
+  const std::string glb = AbsolutePath(TempPath("blend.glb")),
+                    fbx = AbsolutePath(TempPath("blend.fbx")),
+                    obj = AbsolutePath(TempPath("blend.obj"));
   converted = glb;
   if (!WriteScript(script, kBlendScript)) {
     error = "cannot write the cache folder";
     return false;
   }
-  const std::string exchange[] = {glb, fbx, obj, TempPath("blend.mtl")};
+  const std::string exchange[] = {glb, fbx, obj, AbsolutePath(TempPath("blend.mtl"))};
   for (const std::string& stale : exchange) RemoveFile(stale);
-  const int code = RunProcess(blender,
-                              {"--background", "--factory-startup", AsArgument(input), "--python-exit-code",
-                               "3", "--python", script, "--", glb, fbx, obj},
-                              kConvertTimeoutSeconds, nullptr);
+  const int code = RunInCacheFolder(AbsolutePath(blender),
+                                    {"--background", "--factory-startup", AbsolutePath(input),
+                                     "--python-exit-code", "3", "--python", script, "--", glb, fbx,
+                                     obj});
   RemoveFile(script);
   for (const std::string& result : {glb, fbx, obj})
     if (FileExists(result)) {

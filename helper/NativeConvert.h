@@ -1,6 +1,8 @@
 // Native Cinema 4D and Blender files handed to the installed application,
 // which exports them to a format the model importer reads. The exchange
-// files live in the cache folder under this process's temporary names.
+// files live in the cache folder under this process's temporary names; the
+// application runs there too, given every path from the root, so that
+// nothing in the caller's working folder reaches it.
 #pragma once
 #include <string>
 #include <vector>

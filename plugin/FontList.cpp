@@ -1,5 +1,7 @@
 #include "plugin/FontList.h"
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -89,7 +91,13 @@ void RescanTask() {
 }  // namespace
 
 FontListState& FL() {
-  static FontListState* state = new FontListState();  // outlives every worker
+  static FontListState* const state = [] {
+    // The list lives until the process ends, so this binary must stay loaded
+    // even when the host unloads it, or the list would be lost unreferenced.
+    const std::string self = ModulePath();
+    if (!self.empty()) dlopen(self.c_str(), RTLD_NODELETE | RTLD_LAZY);
+    return new FontListState();
+  }();
   return *state;
 }
 

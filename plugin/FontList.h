@@ -22,7 +22,8 @@ struct SysFont {
 using FolderStamps = std::vector<std::pair<std::string, int64_t>>;
 
 // Shared by every plug-in object of this binary and the rescan task; every
-// field is guarded by mutex. Created on first use, never destroyed.
+// field is guarded by mutex. Created on first use and never destroyed; its
+// creation keeps this binary loaded until the process ends.
 struct FontListState {
   std::mutex mutex;
   std::vector<SysFont> fonts;  // font list file order (by lower-cased name)

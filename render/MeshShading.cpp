@@ -3,6 +3,8 @@
 #include <GL/glcorearb.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "render/GpuMesh.h"
 #include "render/SharedGL.h"
@@ -26,9 +28,23 @@ int32_t Features(const GpuMesh& m, const RenderParams& p) {
   int32_t f = m.isModel ? 64 : 0;
   for (const LayerMat& l : p.layers) {
     f |= (l.matA[2] > 0 ? 1 : 0) | (l.matA[3] > 0 ? 2 : 0) | (l.matB[3] > 0 ? 4 : 0) |
-         (l.matE[0] > 0 ? 8 : 0) | (l.matE[1] > 0 ? 16 : 0) | (l.matE[2] > 0 ? 32 : 0);
+         (l.matE[0] > 0 ? 8 : 0) | (l.matE[1] > 0 ? 16 : 0) | (l.matE[2] > 0 ? 32 : 0) |
+         (l.matC[3] > 0.5f ? 128 : 0);
   }
   return f;
+}
+
+// The fragment source with the key's constants after its "#version" line.
+std::string SpecializedSource(const char* source, uint32_t key) {
+  std::string text = source ? source : "";
+  char defines[96];
+  std::snprintf(defines, sizeof(defines), "#define MESH_PATTERNS 0x%X\n#define MESH_FEATURES 0x%X\n",
+                key & 0xFFFFu, key >> 16);
+  const size_t version = text.find("#version");
+  const size_t lineEnd = version == std::string::npos ? std::string::npos : text.find('\n', version);
+  if (lineEnd == std::string::npos) return defines + text;
+  text.insert(lineEnd + 1, defines);
+  return text;
 }
 
 void SetFrameUniforms(Program& u, const GpuMesh& m, const RenderParams& p, const float* viewProj,
@@ -114,9 +130,32 @@ void SetPartMaterial(Program& u, const SharedGL& s, const GpuMesh& m, const Mode
 
 }  // namespace
 
+uint32_t ShadingKey(const GpuMesh& m, const RenderParams& p) {
+  uint32_t patterns = 0;
+  for (const LayerMat& l : p.layers) {
+    const float id = l.matB[0] + 0.5f;
+    if (id >= 1.0f && id < 16.0f) patterns |= 1u << int(id);
+  }
+  return patterns | uint32_t(Features(m, p)) << 16;
+}
+
+Program& MeshProgramFor(SharedGL& s, uint32_t key) {
+  auto found = s.meshVariants.find(key);
+  if (found != s.meshVariants.end()) return found->second.id ? found->second : s.meshProg;
+  if (s.meshVariants.size() >= kMeshVariantCap) {
+    for (auto& variant : s.meshVariants)
+      if (variant.second.id) glDeleteProgram(variant.second.id);
+    s.meshVariants.clear();
+  }
+  Program& p = s.meshVariants[key];
+  const std::string fs = SpecializedSource(LookupShader("mesh.frag.glsl"), key);
+  Link(p, LookupShader("mesh.vert.glsl"), fs.c_str(), "mesh");
+  return p.id ? p : s.meshProg;
+}
+
 void DrawMesh(SharedGL& s, const GpuMesh& m, const RenderParams& p, const float viewProj[16],
               const MeshTextures& tex) {
-  Program& u = s.meshProg;
+  Program& u = MeshProgramFor(s, ShadingKey(m, p));
   glUseProgram(u.id);
   SetFrameUniforms(u, m, p, viewProj, tex.envMaxLod);
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "render/Program.h"
 #include "render/RenderTypes.h"
 
 namespace dvk {
@@ -16,6 +17,16 @@ constexpr int kBevelProfileCount = 5;  // round, chamfer, soft, double, groove
 // profileHeight(profile, 1). The plug-in sizes the object's depth box with it;
 // a test holds it to the shader.
 constexpr float kBevelRise[kBevelProfileCount] = {1.0f, 1.0f, 0.45f, 0.8f, 0.462f};
+
+// Pattern ids (bits 0..15) and shading features (bits 16..23) a frame's
+// materials use; the scene pass draws with a mesh program specialised for it.
+uint32_t ShadingKey(const GpuMesh& mesh, const RenderParams& params);
+
+// The mesh program specialised for key, linked on first use and kept in
+// SharedGL::meshVariants (at most kMeshVariantCap; the set is dropped when
+// full). Falls back to the generic SharedGL::meshProg when linking fails.
+constexpr size_t kMeshVariantCap = 24;
+Program& MeshProgramFor(SharedGL& shared, uint32_t key);
 
 // What the scene pass binds besides the mesh.
 struct MeshTextures {

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "core/Log.h"
+#include "render/BatchFrame.h"
 #include "render/Composite.h"
 #include "render/EnvironmentGL.h"
 #include "render/GpuMesh.h"
@@ -190,10 +192,10 @@ bool Renderer::Render(const RenderParams& params, const HostInput& input, uint32
 
 namespace {
 
-// Scene pass into the multisample target and its resolve; leaves the resolve
-// framebuffer bound.
+// Scene pass into the multisample target and its resolve into sceneFbo (the
+// resolve target, or a batch slot's); leaves sceneFbo bound.
 void DrawScene(SharedGL& s, const GpuMesh& mesh, const RenderParams& p, const RenderSize& size,
-               const EnvChoice& env, const HostInput& input) {
+               const EnvChoice& env, const HostInput& input, uint32_t sceneFbo) {
   const Targets& t = s.targets;
   glBindFramebuffer(GL_FRAMEBUFFER, t.msFbo);
   glViewport(0, 0, size.rw, size.rh);
@@ -220,10 +222,27 @@ void DrawScene(SharedGL& s, const GpuMesh& mesh, const RenderParams& p, const Re
   glDisable(GL_CULL_FACE);
 
   glBindFramebuffer(GL_READ_FRAMEBUFFER, t.msFbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.resolveFbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sceneFbo);
   glBlitFramebuffer(0, 0, size.rw, size.rh, 0, 0, size.rw, size.rh, GL_COLOR_BUFFER_BIT,
                     GL_NEAREST);
-  glBindFramebuffer(GL_FRAMEBUFFER, t.resolveFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+}
+
+// The output program for one background mode, linked on first use; the
+// generic one when that fails.
+Program& OutputProgramFor(SharedGL& s, int32_t bgMode) {
+  if (bgMode < 0 || bgMode > 3) return s.outputProg;
+  Program& p = s.outputVariants[bgMode];
+  const char* source = LookupShader("output.frag.glsl");
+  if (!s.outputVariantTried[bgMode] && source) {
+    s.outputVariantTried[bgMode] = true;
+    std::string fs = source;
+    const size_t lineEnd = fs.find('\n', fs.find("#version"));
+    fs.insert(lineEnd == std::string::npos ? 0 : lineEnd + 1,
+              "#define OUTPUT_BG " + std::to_string(bgMode) + "\n");
+    Link(p, LookupShader("quad.vert.glsl"), fs.c_str(), "output");
+  }
+  return p.id ? p : s.outputProg;
 }
 
 // The cached picture of src over the frame's background, into the host framebuffer.
@@ -231,7 +250,8 @@ void DrawOutput(SharedGL& s, const Renderer& src, const RenderParams& p, const H
                 const EnvChoice& env, uint32_t framebuffer, const int32_t vp[4]) {
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glViewport(vp[0], vp[1], vp[2], vp[3]);
-  Program& u = s.outputProg;
+  const int32_t bgMode = p.bgMode == 1 && !input.texture ? 0 : p.bgMode;
+  Program& u = OutputProgramFor(s, bgMode);
   glUseProgram(u.id);
   float rect[4] = {0, 0, 1, 1};
   if (p.bgMode == 0) {
@@ -246,7 +266,7 @@ void DrawOutput(SharedGL& s, const Renderer& src, const RenderParams& p, const H
   glUniform4fv(u.U("uCacheRect"), 1, src.cacheRect);
   glUniform2f(u.U("uCacheScale"), float(src.cacheW) / a, float(src.cacheH) / b);
   glUniform2f(u.U("uCacheMax"), (float(src.cacheW) - 0.5f) / a, (float(src.cacheH) - 0.5f) / b);
-  glUniform1i(u.U("uBgMode"), p.bgMode == 1 && !input.texture ? 0 : p.bgMode);
+  glUniform1i(u.U("uBgMode"), bgMode);
   glUniform1i(u.U("uInput"), 1);
   glUniform2f(u.U("uInputMaxUV"), input.maxU, input.maxV);
   glUniform1i(u.U("uEnv"), 2);
@@ -311,7 +331,9 @@ bool Renderer::RenderImpl(const RenderParams& params, const HostInput& input,
                         now - lastSharedUse > kSharedUseHold &&
                         double(size.rw) * size.rh * 1.35 >= double(size.pw) * size.ph;
     const PostPlan plan = MakePostPlan(params, size.rw, size.rh, size.lo, size.hi);
-    DrawScene(s, *mesh, params, size, env, input);
+    const bool batched = BatchFrame(*this, params, plan, size, viewport, now);
+    DrawScene(s, *mesh, params, size, env, input,
+              batched ? slot->fbo : s.targets.resolveFbo);
     Count(counters, s.counters, &RenderCounters::scenePasses);
 
     CompositeInput ci;
@@ -323,10 +345,15 @@ bool Renderer::RenderImpl(const RenderParams& params, const HostInput& input,
     ci.plan = plan;
     const double compositePixels =
         direct ? double(size.pw) * double(size.ph) : double(size.rw) * double(size.rh);
-    const PostResult post = RunPostDirect(s, params, plan, s.targets.resolveTex, s.targets.w,
-                                          s.targets.h, compositePixels);
-    ci.layout = post.layout;
-    ci.bloomMode = post.bloomMode;
+    if (batched) {
+      BatchedPost(*this, params, plan, size, compositePixels, ci);
+    } else {
+      const PostResult post = RunPostDirect(s, params, plan, s.targets.resolveTex, s.targets.w,
+                                            s.targets.h, compositePixels);
+      ci.layout = post.layout;
+      ci.bloomMode = post.bloomMode;
+      if (plan.post) Count(counters, s.counters, &RenderCounters::postRuns);
+    }
 
     if (direct) {
       glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);

@@ -95,6 +95,14 @@ void ReleaseSharedGL(SharedGL& s) {
     p.id = 0;
     p.uniforms.clear();
   }
+  for (auto& variant : s.meshVariants)
+    if (variant.second.id) glDeleteProgram(variant.second.id);
+  s.meshVariants.clear();
+  for (int i = 0; i < 4; ++i) {
+    if (s.outputVariants[i].id) glDeleteProgram(s.outputVariants[i].id);
+    s.outputVariants[i] = Program();
+    s.outputVariantTried[i] = false;
+  }
   if (s.emptyVao) glDeleteVertexArrays(1, &s.emptyVao);
   s.emptyVao = 0;
   DestroyTargets(s.targets);

@@ -29,6 +29,9 @@ struct RenderCounters {
   uint64_t composites = 0;
   uint64_t outputPasses = 0;
   uint64_t filterPasses = 0;
+  uint64_t postRuns = 0;      // direct runs of the post-effect chain
+  uint64_t batchRuns = 0;     // batch runs that drew at least one tile
+  uint64_t batchResults = 0;  // frames composited with a batch result
   uint64_t bytesUploaded = 0;
 };
 
@@ -43,6 +46,11 @@ struct SharedGL {
   Program meshProg, envgenProg, envfilterProg, downProg, bloomsumProg, glintsrcProg, boxProg,
       streakProg, raysrcProg, raysProg, compositeProg, outputProg, maskProg;
   uint32_t emptyVao = 0;  // bound for every full-screen and quad pass
+  // Mesh programs specialised for the materials in use, by shading key (MeshShading.h).
+  std::unordered_map<uint32_t, Program> meshVariants;
+  // Output programs specialised per background mode 0..3 (RenderFrame.cpp).
+  Program outputVariants[4];
+  bool outputVariantTried[4] = {};
 
   Targets targets;
   PostTargets post;

@@ -59,29 +59,50 @@ std::vector<uint64_t> OutlineEdgeKeys(const Paths64& outline, const Rail& rail) 
   return keys;
 }
 
+namespace {
+
+// Directed face edges grouped by their start vertex, for reverse-edge lookups.
+class EdgeIndex {
+ public:
+  void Build(const std::vector<uint32_t>& faceTris, size_t vertexCount) {
+    first_.assign(vertexCount + 1, 0);
+    for (size_t i = 0; i < faceTris.size(); ++i) ++first_[faceTris[i] + 1];
+    for (size_t v = 0; v < vertexCount; ++v) first_[v + 1] += first_[v];
+    ends_.resize(faceTris.size());
+    fill_.assign(first_.begin(), first_.end() - 1);
+    for (size_t t = 0; t + 2 < faceTris.size(); t += 3) {
+      for (size_t k = 0; k < 3; ++k) ends_[fill_[faceTris[t + k]]++] = faceTris[t + (k + 1) % 3];
+    }
+  }
+  bool Has(uint32_t a, uint32_t b) const {
+    for (uint32_t i = first_[a]; i < first_[a + 1]; ++i) {
+      if (ends_[i] == b) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::vector<uint32_t> first_, fill_, ends_;
+};
+
+}  // namespace
+
 size_t RepairCracks(const Rail& rail, const std::vector<uint64_t>& outlineKeys,
                     std::vector<uint32_t>& faceTris, int maxPasses) {
   size_t splitTotal = 0;
-  std::vector<uint64_t> keys, sorted;
+  EdgeIndex edges;
   std::vector<CrackEdge> cracks;
   std::vector<uint32_t> crackVerts, made, next;
   std::vector<uint8_t> split;
   for (int pass = 0; pass < maxPasses; ++pass) {
     const size_t triCount = faceTris.size() / 3;
-    keys.resize(triCount * 3);
-    for (size_t t = 0; t < triCount; ++t) {
-      for (size_t k = 0; k < 3; ++k) {
-        keys[t * 3 + k] = Key(faceTris[t * 3 + k], faceTris[t * 3 + (k + 1) % 3]);
-      }
-    }
-    sorted = keys;
-    std::sort(sorted.begin(), sorted.end());
+    edges.Build(faceTris, rail.entries.size());
 
     cracks.clear();
     crackVerts.clear();
-    for (size_t i = 0; i < keys.size(); ++i) {
-      const uint32_t a = uint32_t(keys[i] >> 32), b = uint32_t(keys[i]);
-      if (Holds(sorted, Key(b, a)) || Holds(outlineKeys, keys[i])) continue;
+    for (size_t i = 0; i < triCount * 3; ++i) {
+      const uint32_t a = faceTris[i], b = faceTris[i - i % 3 + (i + 1) % 3];
+      if (edges.Has(b, a) || Holds(outlineKeys, Key(a, b))) continue;
       cracks.push_back({uint32_t(i / 3), uint32_t(i % 3)});
       crackVerts.push_back(a);
       crackVerts.push_back(b);

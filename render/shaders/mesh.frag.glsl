@@ -61,10 +61,19 @@ uniform sampler2D uTexNormal;
 uniform sampler2D uTexEmissive;
 uniform float uOpacity;
 // Features some layer of this frame uses: coat 1, iridescence 2, transmission 4,
-// dispersion 8, thin film 16, flakes 32; 64 a model mesh. Branching on them
-// first keeps every pixel of a frame from paying for unused features on GPUs
-// that run divergent branches masked.
+// dispersion 8, thin film 16, flakes 32, input colour 128; 64 a model mesh.
 uniform int uFeatures;
+
+// A program specialised for one frame's materials defines MESH_PATTERNS (bit
+// per pattern id in use) and MESH_FEATURES as constants, so that unused
+// patterns and features are compiled out: a software rasteriser runs every
+// branch it keeps, taken or not. The generic program decides per pixel.
+#ifndef MESH_PATTERNS
+#define MESH_PATTERNS 0xFFFF
+#define MESH_FEATURES uFeatures
+#endif
+#define HAS_PATTERN(id) ((MESH_PATTERNS & (1 << (id))) != 0)
+#define HAS_FEATURE(bit) ((MESH_FEATURES & (bit)) != 0)
 
 struct Mat {
   vec3 albedo;
@@ -128,7 +137,7 @@ void flatPattern(int id, vec2 q, vec3 p, float det, vec3 c2, inout Mat m, out ve
                  out vec3 o) {
   d = vec2(0.0);
   o = vec3(0.0);
-  if (id == 5) {
+  if (HAS_PATTERN(5) && id == 5) {
     float s = 0.0;
     for (int k = 0; k < 3; ++k) {
       vec2 r = rot2(q, 1.3 * float(k)) * vec2(1.0, 28.0);
@@ -136,7 +145,7 @@ void flatPattern(int id, vec2 q, vec3 p, float det, vec3 c2, inout Mat m, out ve
     }
     m.rough = mix(m.rough, m.rough + 0.25, s * det);
     m.albedo *= 1.0 - 0.2 * s * det;
-  } else if (id == 7) {
+  } else if (HAS_PATTERN(7) && id == 7) {
     vec2 b = q * vec2(2.0, 4.0);
     if (mod(b.y, 2.0) >= 1.0) b.x += 0.5;
     vec2 f = fract(b);
@@ -145,14 +154,14 @@ void flatPattern(int id, vec2 q, vec3 p, float det, vec3 c2, inout Mat m, out ve
     vec3 brick = m.albedo * (0.8 + 0.4 * hash13(vec3(floor(b), 1.0))) * (0.9 + 0.2 * fbm(9.0 * p));
     m.albedo = mix(brick, c2, mortar);
     m.rough = mix(m.rough, 0.95, mortar);
-  } else if (id == 8) {
+  } else if (HAS_PATTERN(8) && id == 8) {
     vec2 b = 24.0 * q;
     float checker = mod(floor(b.x) + floor(b.y), 2.0);
     vec2 f = fract(b);
     float w = checker > 0.5 ? sin(PI * f.x) : sin(PI * f.y);
     m.albedo *= 0.55 + 0.45 * w;
     m.rough = mix(m.rough, 0.6 * m.rough, w);
-  } else if (id == 9) {
+  } else if (HAS_PATTERN(9) && id == 9) {
     vec2 b = 3.0 * q;
     vec2 c = floor(b);
     vec2 f = fract(b);
@@ -162,15 +171,15 @@ void flatPattern(int id, vec2 q, vec3 p, float det, vec3 c2, inout Mat m, out ve
     float e = min(min(f.x, 1.0 - f.x), min(f.y, 1.0 - f.y));
     float gap = 1.0 - smoothstep(0.0, 0.03, e);
     m.albedo *= 1.0 - 0.6 * gap;
-  } else if (id == 10) {
+  } else if (HAS_PATTERN(10) && id == 10) {
     vec3 v = voronoi(6.0 * q);
     d = (hash33(vec3(91.0 * v.z)).xy - 0.5) * 0.35 * det;
-  } else if (id == 12) {
+  } else if (HAS_PATTERN(12) && id == 12) {
     vec3 v = voronoi(3.0 * q);
     vec3 h = hash33(vec3(57.0 * v.z)) - 0.5;
     o = 0.9 * det * h;
     m.albedo *= 0.9 + 0.2 * h.x;
-  } else if (id == 14) {
+  } else if (HAS_PATTERN(14) && id == 14) {
     vec3 v = voronoi(3.0 * q + fbm(2.0 * p));
     float crack = 1.0 - smoothstep(0.0, 0.08 + 0.06 * det, v.y);
     float pulse = 0.75 + 0.25 * sin(1.7 * uTime + 20.0 * v.z);
@@ -186,44 +195,44 @@ bool isFlatPattern(int id) {
 
 // Patterns in space; they change the normal directly.
 void solidPattern(int id, vec3 p, float det, vec3 c2, inout Mat m, inout vec3 normal) {
-  if (id == 1) {
+  if (HAS_PATTERN(1) && id == 1) {
     float r = length(p.xz * vec2(1.0, 0.35) + 1.2 * fbm(0.7 * p));
     float ring = fract(6.0 * r + 0.6 * fbm(3.0 * p));
     float g = smoothstep(0.0, 0.5, ring) * smoothstep(1.0, 0.6, ring);
     m.albedo = mix(c2, m.albedo, 0.8 * g + 0.2 * fbm(12.0 * p));
     m.rough = mix(m.rough, m.rough + 0.15, g);
-  } else if (id == 2) {
+  } else if (HAS_PATTERN(2) && id == 2) {
     float v = abs(sin(3.0 * p.x + 1.5 * p.y + 1.2 * p.z + 6.0 * fbm(1.5 * p)));
     float vein = pow(max(1.0 - v, 0.0), 8.0);
     float fine = 0.5 * pow(max(1.0 - abs(sin(7.0 * p.x - 5.0 * p.y + 7.0 * fbm(3.1 * p + 4.0))), 0.0), 14.0);
     m.albedo = mix(m.albedo * (0.94 + 0.08 * fbm(5.0 * p)), c2, sat(1.1 * vein + fine));
     m.rough = mix(m.rough, 0.6 * m.rough, vein);
-  } else if (id == 3) {
+  } else if (HAS_PATTERN(3) && id == 3) {
     float n = fbm(2.0 * p);
     float r = smoothstep(0.45 - 0.25 * det, 0.62 - 0.2 * det, n + 0.15 * fbm(9.0 * p));
     m.albedo = mix(m.albedo, c2 * (0.7 + 0.6 * fbm(14.0 * p)), r);
     m.metal = mix(m.metal, 0.0, r);
     m.rough = mix(m.rough, 0.85, r);
     normal += (hash33(floor(40.0 * p)) - 0.5) * 0.25 * r;
-  } else if (id == 4) {
+  } else if (HAS_PATTERN(4) && id == 4) {
     float r = smoothstep(0.5, 0.75, fbm(1.6 * p + 3.0));
     m.albedo = mix(m.albedo * (0.75 + 0.3 * fbm(8.0 * p)), c2, r * det);
     m.rough = mix(m.rough, 0.7, r * det);
     m.metal = mix(m.metal, 0.2, r * det);
     m.rough = clamp(m.rough + 0.15 * (fbm(12.0 * p) - 0.5), 0.05, 1.0);
-  } else if (id == 6) {
+  } else if (HAS_PATTERN(6) && id == 6) {
     float b = vnoise(vec3(2.0 * p.x, 160.0 * p.y, 2.0 * p.z));
     m.rough = clamp(m.rough + 0.12 * det * (b - 0.5), 0.02, 1.0);
     m.albedo *= 0.94 + 0.08 * b;
-  } else if (id == 11) {
+  } else if (HAS_PATTERN(11) && id == 11) {
     vec3 q3 = 1.4 * p + vec3(0.0, 0.0, 0.35 * uTime);
     normal.xy += vec2(fbm(q3) - 0.5, fbm(q3 + vec3(5.2, 1.3, 2.7)) - 0.5) * 1.4 * det;
-  } else if (id == 13) {
+  } else if (HAS_PATTERN(13) && id == 13) {
     vec3 cell = floor(90.0 * p);
     float s = hash13(cell) >= 0.92 ? 1.0 : 0.0;
     normal += (hash33(cell) - 0.5) * 1.6 * s * det;
     m.rough = mix(m.rough, 0.05, s);
-  } else if (id == 15) {
+  } else if (HAS_PATTERN(15) && id == 15) {
     float b = fract(1.5 * dot(p, vec3(0.6, 0.8, 0.3)) + 0.4 * fbm(2.0 * p));
     m.albedo = 0.6 + 0.4 * cos(2.0 * PI * (vec3(0.0, 0.33, 0.67) + b));
     vec3 cell = floor(60.0 * p);
@@ -259,9 +268,9 @@ Mat evalLayer(int i, vec3 objPos, vec3 nFlat, inout vec3 normal, vec2 uv, vec2 d
   vec3 p = objPos * uMatB[i].y / max(1e-4, uObjScale);
   float det = uMatB[i].z;
   vec3 c2 = uMatD[i].rgb;
-  if (uMatC[i].w > 0.5 && uHasInput == 1) m.albedo = inputColor(uv, dx, dy);
-  if (id <= 0) return m;
-  if (!isFlatPattern(id)) {
+  if (HAS_FEATURE(128) && uMatC[i].w > 0.5 && uHasInput == 1) m.albedo = inputColor(uv, dx, dy);
+  if (id <= 0 || !HAS_PATTERN(id)) return m;
+  if ((MESH_PATTERNS & 0x57A0) == 0 || !isFlatPattern(id)) {  // 0x57A0: the flat ids
     solidPattern(id, p, det, c2, m, normal);
     return m;
   }
@@ -348,7 +357,7 @@ void main() {
   vec3 normal = nObj;
   float alphaCut = 0.0;
   float baseAlpha = 1.0;
-  if ((uFeatures & 64) != 0 && ownModel) {
+  if (HAS_FEATURE(64) && ownModel) {
     vec4 base = uBaseColor * vCol;
     if (uTexFlags.x != 0) {
       vec4 t4 = textureGrad(uTexBase, vUV, uvDx, uvDy);
@@ -376,7 +385,7 @@ void main() {
     m.ior = 1.5;
   } else if (region == 2) {
     m = evalLayer(2, vObj, nFlat, normal, vUV, uvDx, uvDy, edgeGlow);
-  } else if ((uFeatures & 64) != 0 && model) {
+  } else if (HAS_FEATURE(64) && model) {
     m = evalLayer(0, vObj, nFlat, normal, vUV, uvDx, uvDy, edgeGlow);
   } else {
     vec3 nFace = nObj;
@@ -394,7 +403,7 @@ void main() {
   // Surface directions in world space.
   vec3 N = normalize(uObjToWorldDir * normalize(normal));
   vec3 Nb = normalize(uObjToWorldDir * nFlat);
-  if ((uFeatures & 64) != 0 && model) {
+  if (HAS_FEATURE(64) && model) {
     N = normalize(vNrm);
     Nb = N;
     if (ownModel && uTexFlags.z != 0 && uMRE.z > 0.5) {
@@ -427,13 +436,13 @@ void main() {
   float ior = max(m.ior, 1.0);
   float f0 = (ior - 1.0) / (ior + 1.0);
   vec3 F0 = mix(vec3(f0 * f0), m.albedo, m.metal);
-  if ((uFeatures & 16) != 0 && m.film > 0.0) {
+  if (HAS_FEATURE(16) && m.film > 0.0) {
     float thick = 260.0 + 460.0 * fbm(vObj * 1.6 / max(1e-4, uObjScale) + vec3(3.1, 7.7, 1.3));
     vec3 tf = thinFilm(NoV, thick);
     vec3 Ff = mix(0.32 * tf, sat3(1.2 * tf + 0.06) * mix(vec3(1.0), m.albedo, 0.3), m.metal);
     F0 = mix(F0, Ff, 0.85 * m.film);
   }
-  if ((uFeatures & 2) != 0 && m.irid > 0.0) {
+  if (HAS_FEATURE(2) && m.irid > 0.0) {
     vec3 fc = 0.5 + 0.5 * cos(2.0 * PI * (vec3(0.0, 0.33, 0.67) + 2.2 * (1.0 - NoV) + 0.15));
     F0 = mix(F0, fc * mix(vec3(1.0), m.albedo, 0.35), m.irid);
   }
@@ -451,7 +460,7 @@ void main() {
   col += directLight(N, V, uKeyDir, uKeyColor, diffCol, F0, rough);
   col += directLight(N, V, uRimDir, uRimColor, diffCol, F0, rough);
 
-  if ((uFeatures & 32) != 0 && m.flakes > 0.0) {
+  if (HAS_FEATURE(32) && m.flakes > 0.0) {
     vec3 cell = floor(vObj * 420.0 / max(1e-4, uObjScale));
     vec3 r = hash33(cell) - 0.5;
     float lit = hash13(cell + 7.0) >= 0.72 ? 1.0 : 0.0;
@@ -463,7 +472,7 @@ void main() {
                      ggxSpec(Nf, V, uRimDir, 0.08) * uRimColor);
     col += fl * fcol * lit * m.flakes * 0.10;
   }
-  if ((uFeatures & 1) != 0 && m.coat > 0.0) {
+  if (HAS_FEATURE(1) && m.coat > 0.0) {
     float Fc = 0.04 + 0.96 * pow(1.0 - NoV, 5.0);
     vec3 cl = envSample(R, 0.03) * horizon + ggxSpec(N, V, uKeyDir, 0.04) * uKeyColor +
               ggxSpec(N, V, uRimDir, 0.04) * uRimColor;
@@ -474,11 +483,11 @@ void main() {
     col += uShineColor * exp(-sd * sd) * (0.35 + 0.65 * m.metal) * (region == 2 ? 0.5 : 1.0);
   }
   float alpha = 1.0;
-  if ((uFeatures & 4) != 0 && m.trans > 0.0) {
+  if (HAS_FEATURE(4) && m.trans > 0.0) {
     vec3 Fr = F0 + (1.0 - F0) * pow(1.0 - NoV, 5.0);
     float rr = max(0.8 * rough + 0.01, 0.05);
     vec3 refr;
-    if ((uFeatures & 8) != 0 && m.disp > 0.0) {
+    if (HAS_FEATURE(8) && m.disp > 0.0) {
       float dl = 0.045 * m.disp * (ior - 1.0);
       refr = vec3(refractEnv(V, N, Nb, ior - dl, rr).r, refractEnv(V, N, Nb, ior, rr).g,
                   refractEnv(V, N, Nb, ior + dl, rr).b);

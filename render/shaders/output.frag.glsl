@@ -21,6 +21,13 @@ uniform mat3 uViewRotInv;
 uniform vec2 uTanHalf;
 uniform vec2 uLensShift;
 
+// A program specialised for one background defines OUTPUT_BG, so that the
+// other backgrounds are compiled out (a software rasteriser runs every branch
+// it keeps). The generic program reads uBgMode.
+#ifndef OUTPUT_BG
+#define OUTPUT_BG uBgMode
+#endif
+
 void main() {
   vec4 o = vec4(0.0);
   if (uShowCache == 1) {
@@ -29,9 +36,9 @@ void main() {
       o = texture(uCache, min(cu * uCacheScale, uCacheMax));
   }
   vec4 bg = vec4(0.0);
-  if (uBgMode == 1) {
+  if (OUTPUT_BG == 1) {
     bg = texture(uInput, vUV * uInputMaxUV);
-  } else if (uBgMode == 2) {
+  } else if (OUTPUT_BG == 2) {
     vec3 d = normalize(uViewRotInv * vec3((vUV.x * 2.0 - 1.0 - uLensShift.x) * uTanHalf.x,
                                           (vUV.y * 2.0 - 1.0 - uLensShift.y) * uTanHalf.y,
                                           -1.0));
@@ -39,7 +46,7 @@ void main() {
     c *= uEnvTint * uEnvIntensity;
     c = c / (1.0 + c);
     bg = vec4(toGamma(c), 1.0);
-  } else if (uBgMode == 3) {
+  } else if (OUTPUT_BG == 3) {
     bg = vec4(0.0, 0.0, 0.0, 1.0);
   }
   fragColor = o + bg * (1.0 - o.a);

@@ -119,17 +119,19 @@ TEST(NativeConvert, Cinema4dThroughC4dpy) {
   const std::string dir = test::MakeTempDir("c4d");
   test::WriteText(dir + "/scene.c4d", "c4d document");
   const std::string out = dir + "/o.dvkm", errFile = dir + "/e.err";
-  // c4dpy gets: script, input, output. A non-zero code with a written FBX still counts.
+  // c4dpy gets: script, input, output, and runs in the cache folder (the
+  // input is named from the root). A non-zero code with a written FBX still counts.
   const std::string good =
-      FakeApp(dir, "c4dpy", "test -f \"$1\" && test -f \"$2\" || exit 9\ncp " + kModels +
-                                "FBX/box.fbx \"$3\"\nexit 4");
-  EXPECT_EQ(RunTool({"--in", dir + "/scene.c4d", "--out", out, "--err", errFile}, nullptr,
-                    "C4DPY_PATH=" + good),
+      FakeApp(dir, "c4dpy", "test -f \"$1\" && test -f \"$2\" || exit 9\npwd > \"" + dir +
+                                "/cwd.txt\"\ncp " + kModels + "FBX/box.fbx \"$3\"\nexit 4");
+  EXPECT_EQ(RunTool({"--in", "scene.c4d", "--out", out, "--err", errFile}, nullptr,
+                    "-C " + dir + " C4DPY_PATH=" + good),  // a relative input path
             0)
       << Slurp(errFile);
   MeshData m;
   EXPECT_TRUE(ReadsAsMesh(out, m));
   EXPECT_EQ(m.indices.size(), 36u);
+  EXPECT_EQ(Slurp(dir + "/cwd.txt"), CacheDir() + "\n");
 
   const std::string bad = FakeApp(dir, "c4dpy-bad", "exit 5");
   EXPECT_EQ(RunTool({"--in", dir + "/scene.c4d", "--out", out, "--err", errFile}, nullptr,
@@ -186,11 +188,6 @@ TEST(NativeConvert, BlenderResultsAndFallback) {
 }
 
 TEST(NativeConvert, InstalledBlender) {
-#if defined(__SANITIZE_ADDRESS__)
-  // Blender started below a sanitized process loads the sanitizer runtime
-  // late and stops at once; the plain build runs this test.
-  GTEST_SKIP() << "not under AddressSanitizer";
-#endif
   const std::string blender = FirstExisting(BlenderCandidates());
   if (blender.empty()) GTEST_SKIP() << "Blender is not installed";
   if (!FileExists(kModels + "BLEND/box.blend")) GTEST_SKIP() << "assimp-testmodels not installed";
@@ -223,7 +220,8 @@ TEST(NativeConvert, InstalledBlender) {
       "bpy.context.object.data.body = 'Hi'\n"
       "bpy.context.object.data.extrude = 0.1\n"
       "bpy.ops.wm.save_as_mainfile(filepath='" + textBlend + "')\n";
-  ASSERT_EQ(std::system((test::ShellQuote(blender) +
+  // From a folder of its own, as the helper runs it (see RunInCacheFolder).
+  ASSERT_EQ(std::system(("cd " + test::ShellQuote(dir) + " && " + test::ShellQuote(blender) +
                          " --background --factory-startup --python-exit-code 3 --python-expr " +
                          test::ShellQuote(make) + " >/dev/null 2>&1")
                             .c_str()),

@@ -5,14 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "core/Files.h"
 #include "tests/plugin/TextJobFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tools/common/PngIO.h"
 
 namespace dvk {
 namespace {
@@ -37,19 +38,33 @@ std::vector<std::string> InfoTrace(const std::string& plugin, bool sourceEdition
   std::vector<std::string> trace;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return trace;
-  char line[4096];
-  static const std::regex kLine("frame [0-9]+: Info: (.*)\n?");
-  while (std::fgets(line, sizeof(line), pipe)) {
-    std::cmatch m;
-    if (std::regex_match(line, m, kLine)) trace.push_back(m[1]);
+  char buf[4096];
+  while (std::fgets(buf, sizeof(buf), pipe)) {
+    std::string line = buf;
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    const size_t at = line.find(": Info: ");
+    if (line.rfind("frame ", 0) == 0 && at != std::string::npos) trace.push_back(line.substr(at + 8));
   }
   pclose(pipe);
   return trace;
 }
 
+// "Ready - " and a count with a comma before every group of three digits.
 bool IsReady(const std::string& info) {
-  static const std::regex kReady("Ready - [1-9][0-9]{0,2}(,[0-9]{3})* triangles");
-  return std::regex_match(info, kReady);
+  const std::string head = "Ready - ", tail = " triangles";
+  if (info.size() <= head.size() + tail.size() || info.rfind(head, 0) != 0 ||
+      info.compare(info.size() - tail.size(), tail.size(), tail) != 0) {
+    return false;
+  }
+  const std::string count = info.substr(head.size(), info.size() - head.size() - tail.size());
+  if (count[0] == '0') return false;
+  for (size_t i = 0; i < count.size(); ++i) {
+    const bool commaPlace = (count.size() - i) % 4 == 0;
+    if (commaPlace ? count[i] != ',' : !std::isdigit(static_cast<unsigned char>(count[i]))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string Join(const std::vector<std::string>& lines) {
@@ -67,10 +82,21 @@ class TextFfhost : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(TextFfhost, BuiltInFontGoesFromBuildingToReady) {
-  const std::vector<std::string> trace = InfoTrace(PluginPath(Source()), Source(), "", "Ready");
+  const std::string png = test::MakeTempDir(Source() ? "ready_src" : "ready_fx") + "/ready.png";
+  const std::vector<std::string> trace =
+      InfoTrace(PluginPath(Source()), Source(), "--out " + png + " --until-extra 10", "Ready");
   ASSERT_EQ(trace.size(), 2u) << Join(trace);
   EXPECT_EQ(trace[0], "Building 3D text...");
   EXPECT_TRUE(IsReady(trace[1])) << trace[1];
+
+  // The text over a transparent frame, once its upload is through.
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgba;
+  ASSERT_TRUE(ReadPng(png, w, h, rgba));
+  int covered = 0;
+  for (size_t i = 3; i < rgba.size(); i += 4) covered += rgba[i] > 0;
+  EXPECT_GT(covered, w * h / 50) << test::SaveFailure("ffhost_ready", w, h, rgba.data());
+  EXPECT_LT(covered, w * h / 2) << test::SaveFailure("ffhost_ready", w, h, rgba.data());
 }
 
 TEST_P(TextFfhost, EditingTextRebuildsOnce) {
@@ -123,13 +149,23 @@ TEST_P(TextFfhost, DamagedFontFileAfterAGoodText) {
   ASSERT_TRUE(WriteFileAtomic(dir + "/cut.ttf", font.data(), font.size()));
   ASSERT_TRUE(test::WriteText(dir + "/text.ttf", "this is no font at all, only some words"));
   for (const char* name : {"cut.ttf", "text.ttf"}) {
-    const std::vector<std::string> trace =
-        InfoTrace(PluginPath(Source()), Source(),
-                  "--at 2 'Font=Font File' --at 2 'Font File=" + dir + "/" + name + "'", "Error");
+    const std::string png = dir + "/" + name + ".png";
+    const std::vector<std::string> trace = InfoTrace(
+        PluginPath(Source()), Source(),
+        "--at 2 'Font=Font File' --at 2 'Font File=" + dir + "/" + name + "' --out " + png +
+            " --until-extra 5",
+        "Error");
     ASSERT_EQ(trace.size(), 4u) << Join(trace);
     EXPECT_TRUE(IsReady(trace[1]));
     EXPECT_EQ(trace[3].rfind("Error: ", 0), 0u) << trace[3];
     EXPECT_GT(trace[3].size(), 7u) << "a reason follows";
+    // The last good text stays on screen.
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgba;
+    ASSERT_TRUE(ReadPng(png, w, h, rgba));
+    int covered = 0;
+    for (size_t i = 3; i < rgba.size(); i += 4) covered += rgba[i] > 0;
+    EXPECT_GT(covered, w * h / 50) << test::SaveFailure("ffhost_kept", w, h, rgba.data());
   }
 }
 

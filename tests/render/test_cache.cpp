@@ -112,3 +112,24 @@ TEST_F(FrameTest, OversizedCacheIsReallocatedOnlyAfter240Frames) {
 
 }  // namespace
 }  // namespace dvk
+
+namespace dvk {
+namespace {
+
+TEST_F(FrameTest, InputDependentFramesWaitForAStillInput) {
+  RenderParams p = Params();
+  p.inputDependent = true;
+  FinishPreviewParams(r.info, test::kHostW, test::kHostH, p);
+  std::vector<uint8_t> px;
+  r.stableCount = 2;
+  ASSERT_TRUE(Draw(r, p, px));
+  ASSERT_TRUE(Draw(r, p, px));
+  EXPECT_EQ(r.counters.scenePasses, 2u) << "the input may still be changing";
+  r.stableCount = 3;
+  ASSERT_TRUE(Draw(r, p, px));
+  EXPECT_EQ(r.counters.scenePasses, 2u) << "three unchanged read-backs: reused";
+  EXPECT_TRUE(r.shared->byKey.empty()) << "pictures of an input are never shared";
+}
+
+}  // namespace
+}  // namespace dvk

@@ -270,6 +270,55 @@ TEST_F(FrameTest, NoNaNReachesTheSceneTargetUnderExtremeSettings) {
   }
 }
 
+// The frame draws only inside the host's viewport and leaves the fixed state.
+TEST_F(FrameTest, DrawsInsideTheViewportAndRestoresTheState) {
+  const int32_t vp[4] = {20, 10, 100, 60};
+  glBindFramebuffer(GL_FRAMEBUFFER, host.fbo);
+  glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  for (int32_t mode : {0, 3}) {
+    for (bool animating : {false, true}) {
+      RenderParams p;
+      PreviewSetup setup;
+      setup.bgMode = mode;
+      MakePreviewParams(r.info, vp[2], vp[3], setup, layer, p);
+      p.animating = animating;  // with mode 0: drawn directly
+      FinishPreviewParams(r.info, vp[2], vp[3], p);
+      ASSERT_TRUE(r.Render(p, HostInput(), host.fbo, vp));
+      GLint program = -1, fbo = -1, vao = -1, active = -1, view[4];
+      glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+      glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
+      glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
+      glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+      glGetIntegerv(GL_VIEWPORT, view);
+      EXPECT_EQ(program, 0);
+      EXPECT_EQ(GLuint(fbo), host.fbo);
+      EXPECT_EQ(vao, 0);
+      EXPECT_EQ(active, GL_TEXTURE0);
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(view[i], vp[i]);
+      EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+      EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+      EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+      for (int unit = 0; unit < 9; ++unit) {
+        GLint tex = -1;
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &tex);
+        EXPECT_EQ(tex, 0) << "unit " << unit;
+      }
+      glActiveTexture(GL_TEXTURE0);
+      const std::vector<uint8_t> px = host.Read();
+      int outside = 0, green = 0;
+      for (int y = 0; y < kHostH; ++y)
+        for (int x = 0; x < kHostW; ++x) {
+          if (x >= vp[0] && x < vp[0] + vp[2] && y >= vp[1] && y < vp[1] + vp[3]) continue;
+          ++outside;
+          green += At(px, x, y, 0) == 0 && At(px, x, y, 1) == 255 && At(px, x, y, 3) == 255;
+        }
+      EXPECT_EQ(green, outside) << "mode " << mode << (animating ? " animating" : " still");
+    }
+  }
+}
+
 TEST_F(FrameTest, NoDrawableMeshMeansNothingDrawn) {
   Renderer empty;
   ASSERT_TRUE(empty.InitGL());

@@ -1,5 +1,6 @@
 // A frame of a text mesh at 1280 x 720 on the headless context: rendered
-// (scene, resolve, composite, output) and shown from the render cache. The
+// (scene, resolve, composite, output) and shown from the render cache, over a
+// transparent background (argument 0) and over the environment (2). The
 // cached frame reports its cost as a share of the rendered one.
 #include <GL/glcorearb.h>
 #include <benchmark/benchmark.h>
@@ -47,7 +48,7 @@ struct Scene {
   dvk::Renderer r;
   dvk::RenderParams params;
   bool ok = false;
-  Scene() {
+  explicit Scene(int32_t bgMode) {
     if (!Context() || !r.InitGL() || TextMesh()->vertices.empty()) return;
     r.SetMesh(TextMesh());
     for (int i = 0; i < 100 && !r.DrawableMeshInfo(); ++i) r.Update();
@@ -55,7 +56,7 @@ struct Scene {
     dvk::PreviewSetup setup;
     setup.turnY = 0.35f;
     setup.turnX = -0.2f;
-    setup.bgMode = 2;
+    setup.bgMode = bgMode;
     dvk::MakePreviewParams(*r.DrawableMeshInfo(), kW, kH, setup,
                            dvk::MakeLayer(1.0f, 0.71f, 0.29f, 1.0f, 0.2f), params);
     ok = true;
@@ -69,26 +70,26 @@ struct Scene {
   }
 };
 
-double gRenderedSeconds = 0.0;
+double gRenderedSeconds[4] = {};
 
 void BM_FrameRendered(benchmark::State& state) {
-  Scene scene;
+  Scene scene(int32_t(state.range(0)));
   if (!scene.ok) return state.SkipWithError("no GL context or mesh");
   dvk::RenderParams p = scene.params;
-  p.animating = true;  // every frame is drawn anew, through the cache onto the background
+  p.animating = true;  // every frame is drawn anew
   dvk::FinishPreviewParams(*scene.r.DrawableMeshInfo(), kW, kH, p);
   scene.Frame(p);  // environment and programs warmed up
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) scene.Frame(p);
-  gRenderedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+  gRenderedSeconds[state.range(0)] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
                      double(state.iterations());
   state.counters["scene_passes"] = double(scene.r.counters.scenePasses);
   state.counters["triangles"] = double(scene.r.DrawableMeshInfo()->triangles);
 }
-BENCHMARK(BM_FrameRendered)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameRendered)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FrameCached(benchmark::State& state) {
-  Scene scene;
+  Scene scene(int32_t(state.range(0)));
   if (!scene.ok) return state.SkipWithError("no GL context or mesh");
   scene.Frame(scene.params);
   const auto start = std::chrono::steady_clock::now();
@@ -96,8 +97,9 @@ void BM_FrameCached(benchmark::State& state) {
   const double cached = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
                         double(state.iterations());
   if (scene.r.counters.scenePasses != 1) state.SkipWithError("the still frame was rendered again");
-  if (gRenderedSeconds > 0) state.counters["share_of_rendered"] = cached / gRenderedSeconds;
+  const double rendered = gRenderedSeconds[state.range(0)];
+  if (rendered > 0) state.counters["share_of_rendered"] = cached / rendered;
 }
-BENCHMARK(BM_FrameCached)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameCached)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,0 +1,92 @@
+// Mesh programs specialised for a frame's materials draw exactly what the
+// generic program draws.
+#include <GL/glcorearb.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "render/GpuMesh.h"
+#include "render/MeshShading.h"
+#include "tests/render/FrameTestUtil.h"
+
+namespace dvk {
+namespace {
+
+using test::FrameTest;
+
+LayerMat Patterned(int pattern, float coat, float trans, float flakes, float film) {
+  LayerMat l = MakeLayer(0.7f, 0.5f, 0.3f, 0.5f, 0.3f);
+  l.matB[0] = float(pattern);
+  l.matB[1] = 3.0f;
+  l.matB[2] = 1.0f;
+  l.matA[2] = coat;
+  l.matB[3] = trans;
+  l.matE[2] = flakes;
+  l.matE[1] = film;
+  l.matD[0] = 0.1f;
+  l.matD[1] = 0.3f;
+  l.matD[2] = 0.8f;
+  return l;
+}
+
+TEST_F(FrameTest, SpecialisedMeshProgramsMatchTheGenericOne) {
+  struct Case {
+    const char* name;
+    LayerMat face, bevel, side;
+  };
+  // One frame with patterns and features on every layer: the generic program
+  // is slow to prepare on a software rasteriser, so it is drawn once.
+  const Case cases[] = {
+      {"patterns and features", Patterned(2, 1, 0, 0, 0), Patterned(10, 0, 1, 1, 0),
+       Patterned(7, 0, 0, 0, 1)},
+  };
+  PreviewSetup setup;
+  setup.turnY = 0.4f;
+  setup.turnX = -0.3f;
+  for (const Case& c : cases) {
+    RenderParams p = Params(setup);
+    p.layers[0] = c.face;
+    p.layers[1] = c.bevel;
+    p.layers[2] = c.side;
+    FinishPreviewParams(r.info, test::kHostW, test::kHostH, p);
+    const uint32_t key = ShadingKey(*r.mesh, p);
+    std::vector<uint8_t> special, generic;
+    ASSERT_TRUE(Draw(r, p, special));
+    ASSERT_NE(r.shared->meshVariants.count(key), 0u) << c.name;
+    ASSERT_NE(r.shared->meshVariants[key].id, 0u) << c.name << " did not link";
+
+    // The same frame again through the generic program.
+    Program variant = r.shared->meshVariants[key];
+    r.shared->meshVariants[key] = r.shared->meshProg;
+    r.cacheKey = 0;
+    ASSERT_TRUE(Draw(r, p, generic));
+    r.shared->meshVariants[key] = variant;
+
+    int worst = 0;
+    for (size_t i = 0; i < special.size(); ++i)
+      worst = std::max(worst, std::abs(int(special[i]) - int(generic[i])));
+    EXPECT_LE(worst, 1) << c.name << " "
+                        << test::SaveFailure(std::string("variant_") + c.name, test::kHostW,
+                                             test::kHostH, special.data());
+  }
+}
+
+TEST(ShadingKey, NamesThePatternsAndFeaturesInUse) {
+  GpuMesh shape;
+  RenderParams p;
+  for (LayerMat& l : p.layers) l = MakeLayer(1, 1, 1, 0, 0.5f);
+  EXPECT_EQ(ShadingKey(shape, p), 0u);
+  p.layers[1].matB[0] = 5.0f;  // scratched
+  p.layers[2].matA[2] = 0.5f;  // clear coat
+  p.layers[0].matC[3] = 1.0f;  // input colour
+  EXPECT_EQ(ShadingKey(shape, p), (1u << 5) | ((1u | 128u) << 16));
+  GpuMesh model;
+  model.isModel = true;
+  EXPECT_EQ(ShadingKey(model, p) >> 16, 1u | 64u | 128u);
+}
+
+}  // namespace
+}  // namespace dvk
