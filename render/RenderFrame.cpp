@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/Log.h"
+#include "render/BatchFrame.h"
 #include "render/Composite.h"
 #include "render/EnvironmentGL.h"
 #include "render/GpuMesh.h"
@@ -191,10 +192,10 @@ bool Renderer::Render(const RenderParams& params, const HostInput& input, uint32
 
 namespace {
 
-// Scene pass into the multisample target and its resolve; leaves the resolve
-// framebuffer bound.
+// Scene pass into the multisample target and its resolve into sceneFbo (the
+// resolve target, or a batch slot's); leaves sceneFbo bound.
 void DrawScene(SharedGL& s, const GpuMesh& mesh, const RenderParams& p, const RenderSize& size,
-               const EnvChoice& env, const HostInput& input) {
+               const EnvChoice& env, const HostInput& input, uint32_t sceneFbo) {
   const Targets& t = s.targets;
   glBindFramebuffer(GL_FRAMEBUFFER, t.msFbo);
   glViewport(0, 0, size.rw, size.rh);
@@ -221,10 +222,10 @@ void DrawScene(SharedGL& s, const GpuMesh& mesh, const RenderParams& p, const Re
   glDisable(GL_CULL_FACE);
 
   glBindFramebuffer(GL_READ_FRAMEBUFFER, t.msFbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.resolveFbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sceneFbo);
   glBlitFramebuffer(0, 0, size.rw, size.rh, 0, 0, size.rw, size.rh, GL_COLOR_BUFFER_BIT,
                     GL_NEAREST);
-  glBindFramebuffer(GL_FRAMEBUFFER, t.resolveFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
 }
 
 // The output program for one background mode, linked on first use; the
@@ -330,7 +331,9 @@ bool Renderer::RenderImpl(const RenderParams& params, const HostInput& input,
                         now - lastSharedUse > kSharedUseHold &&
                         double(size.rw) * size.rh * 1.35 >= double(size.pw) * size.ph;
     const PostPlan plan = MakePostPlan(params, size.rw, size.rh, size.lo, size.hi);
-    DrawScene(s, *mesh, params, size, env, input);
+    const bool batched = BatchFrame(*this, params, plan, size, viewport, now);
+    DrawScene(s, *mesh, params, size, env, input,
+              batched ? slot->fbo : s.targets.resolveFbo);
     Count(counters, s.counters, &RenderCounters::scenePasses);
 
     CompositeInput ci;
@@ -342,10 +345,15 @@ bool Renderer::RenderImpl(const RenderParams& params, const HostInput& input,
     ci.plan = plan;
     const double compositePixels =
         direct ? double(size.pw) * double(size.ph) : double(size.rw) * double(size.rh);
-    const PostResult post = RunPostDirect(s, params, plan, s.targets.resolveTex, s.targets.w,
-                                          s.targets.h, compositePixels);
-    ci.layout = post.layout;
-    ci.bloomMode = post.bloomMode;
+    if (batched) {
+      BatchedPost(*this, params, plan, size, compositePixels, ci);
+    } else {
+      const PostResult post = RunPostDirect(s, params, plan, s.targets.resolveTex, s.targets.w,
+                                            s.targets.h, compositePixels);
+      ci.layout = post.layout;
+      ci.bloomMode = post.bloomMode;
+      if (plan.post) Count(counters, s.counters, &RenderCounters::postRuns);
+    }
 
     if (direct) {
       glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);

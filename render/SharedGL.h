@@ -29,6 +29,9 @@ struct RenderCounters {
   uint64_t composites = 0;
   uint64_t outputPasses = 0;
   uint64_t filterPasses = 0;
+  uint64_t postRuns = 0;      // direct runs of the post-effect chain
+  uint64_t batchRuns = 0;     // batch runs that drew at least one tile
+  uint64_t batchResults = 0;  // frames composited with a batch result
   uint64_t bytesUploaded = 0;
 };
 
