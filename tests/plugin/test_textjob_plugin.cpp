@@ -7,6 +7,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "plugin/Dravik.h"
@@ -153,6 +154,38 @@ TEST_F(TextPluginTest, LeavingTheTextSourceKillsTheHelperAndItsGroup) {
   EXPECT_TRUE(gone) << "the helper's child outlived the cancel";
   EXPECT_EQ(plugin.texts[kParamInfo].find("cancelled"), std::string::npos);
   plugin.DeInitGL();
+}
+
+// Runs the text job the plug-in starts now and collects it; no GL needed.
+std::string BuildOnce(Dravik& plugin) {
+  plugin.StartTextJob();
+  for (int i = 0; i < 1000 && plugin.job; ++i) {
+    {
+      std::lock_guard<std::mutex> lock(plugin.job->mutex);
+      if (plugin.job->done) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  plugin.PollJob();
+  return plugin.texts[kParamInfo];
+}
+
+TEST(TextJobStart, ComputerFontThatCannotBeFoundUsesTheBuiltInFontWithANote) {
+  Dravik plugin(true);
+  plugin.params[kParamFont] = static_cast<float>(kComputerFontChoice);
+  plugin.texts[kParamFontName] = "";
+  plugin.params[kParamComputerFont] = 12.5f;  // no element carries it
+  std::string info = BuildOnce(plugin);
+  EXPECT_EQ(info.rfind("Ready - ", 0), 0u) << info;
+  EXPECT_NE(info.find(" triangles - Note: pick a font in Computer Font"), std::string::npos)
+      << info;
+
+  plugin.texts[kParamFontName] = "  No Such Face ";
+  info = BuildOnce(plugin);
+  EXPECT_NE(info.find(" - Note: font \"  No Such Face \" is not on this computer, showing the "
+                      "built-in font"),
+            std::string::npos)
+      << info;
 }
 
 }  // namespace
