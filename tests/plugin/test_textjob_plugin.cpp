@@ -13,6 +13,7 @@
 #include "plugin/Dravik.h"
 #include "plugin/FontList.h"
 #include "plugin/Jobs.h"
+#include "plugin/TextJob.h"
 #include "plugin/Visibility.h"
 #include "tests/plugin/TextJobFixture.h"
 #include "tests/support/TestSupport.h"
@@ -97,6 +98,26 @@ TEST_F(TextPluginTest, ReadyMeshIsDrawnAndAFailedEditKeepsIt) {
   Frame(plugin);
   EXPECT_EQ(plugin.texts[kParamInfo], "Type some text in the Text field");
   EXPECT_FALSE(plugin.hasMesh);
+  plugin.DeInitGL();
+}
+
+TEST_F(TextPluginTest, HelperPastItsTimeOutKeepsTheLastGoodText) {
+  Dravik plugin(true);
+  Init(plugin);
+  ASSERT_TRUE(FramesUntil(plugin, [&] { return Ready(plugin); })) << plugin.texts[kParamInfo];
+  ASSERT_TRUE(FramesUntil(plugin, [&] { return plugin.renderer.DrawableMeshInfo() != nullptr; }));
+  const uint64_t hash = plugin.renderer.DrawableMeshInfo()->hash;
+
+  SetHelperOverride(test::FakeHelper("plugin_hang", "sleep 60"));
+  SetTextHelperTimeout(0.5);
+  plugin.SetFloatParameter(kParamFont, static_cast<float>(kFontFileChoice));
+  plugin.SetTextParameter(kParamFontFile, test::kUrwFont);
+  const bool ended = FramesUntil(plugin, [&] { return !plugin.job && !plugin.textDirty; });
+  SetTextHelperTimeout(kTextHelperSeconds);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(plugin.texts[kParamInfo], "Error: reading the file took too long (over 1 second)");
+  ASSERT_NE(plugin.renderer.DrawableMeshInfo(), nullptr);
+  EXPECT_EQ(plugin.renderer.DrawableMeshInfo()->hash, hash);
   plugin.DeInitGL();
 }
 
