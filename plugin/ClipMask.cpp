@@ -93,7 +93,13 @@ void Dravik::HandleEffectInput(const HostInput& input) {
 
   std::vector<uint8_t> bytes;
   int32_t w = 0, h = 0;
-  if (renderer.PollMask(bytes, w, h)) {
+  const bool arrived = renderer.PollMask(bytes, w, h);
+  if (!arrived && maskStage != 0 && !renderer.maskPending) {
+    // The read-back was lost (its buffer could not be mapped): ask again.
+    maskStage = 0;
+    wantMask = true;
+  }
+  if (arrived) {
     const int32_t stage = maskStage;
     maskStage = 0;
     if (stage == 1) {

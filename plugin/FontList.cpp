@@ -249,7 +249,11 @@ bool StampCurrent(const FolderStamps& stamps) {
 
 void StartFontRescanLocked(FontListState& state) {
   state.rescanRunning = true;
-  RunInBackground(RescanTask, false);
+  try {
+    RunInBackground(RescanTask, false);
+  } catch (...) {
+    state.rescanRunning = false;  // a later check tries again
+  }
 }
 
 void ResetFontListForTest() {

@@ -56,7 +56,7 @@ void Dravik::StartFileJob(bool force) {
   SetInfo(ext == "c4d"     ? "Converting the Cinema 4D file..."
           : ext == "blend" ? "Converting the Blender file..."
                            : "Loading the 3D file...");
-  RunInBackground([task] { RunFileJob(task); }, false);
+  QueueJob(task.slot, [task] { RunFileJob(task); });
 }
 
 void Dravik::StartLogoJob(bool force) {
@@ -76,7 +76,7 @@ void Dravik::StartLogoJob(bool force) {
   task.options = MaskOptions(params);
   task.keyMode = std::clamp(static_cast<int32_t>(std::lroundf(params[kParamLogoKey])), 0, 2);
   SetInfo(FileExt(path) == "svg" ? "Reading the SVG logo..." : "Reading the logo picture...");
-  RunInBackground([task] { RunLogoJob(task); }, false);
+  QueueJob(task.slot, [task] { RunLogoJob(task); });
 }
 
 void Dravik::StartMaskJob(std::shared_ptr<std::vector<uint8_t>> maskBytes, int32_t width,
@@ -92,7 +92,7 @@ void Dravik::StartMaskJob(std::shared_ptr<std::vector<uint8_t>> maskBytes, int32
   task.aspect = aspect;
   task.options = MaskOptions(params);
   std::copy(rect, rect + 4, task.rect);
-  RunInBackground([task] { RunMaskJob(task); }, false);
+  QueueJob(task.slot, [task] { RunMaskJob(task); });
 }
 
 void Dravik::PollJob() {

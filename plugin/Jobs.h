@@ -6,7 +6,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "core/Pool.h"
 #include "plugin/JobSlot.h"
 
 namespace dvk {
@@ -29,6 +31,17 @@ bool CompleteJob(JobSlot& slot, std::shared_ptr<MeshData> mesh, const std::strin
 // it returns, even when body throws or forgets: an exception gives its own
 // failure text, a body that ends without completing counts as a failure.
 void RunJobBody(const std::shared_ptr<JobSlot>& slot, const std::function<void()>& body);
+
+// Queues body on the main pool. When even that fails (out of memory), the
+// slot is completed with a failure at once, so it never stays current.
+template <class Body>
+void QueueJob(const std::shared_ptr<JobSlot>& slot, Body&& body) {
+  try {
+    RunInBackground(PoolTask(std::forward<Body>(body)), false);
+  } catch (...) {
+    CompleteJob(*slot, nullptr, "out of memory");
+  }
+}
 
 // Path of the import helper beside the plug-in's own binary, or "" when it is
 // not there.

@@ -7,6 +7,7 @@
 #include "core/Pool.h"
 #include "plugin/Dravik.h"
 #include "plugin/FontList.h"
+#include "plugin/Jobs.h"
 #include "plugin/TextJob.h"
 #include "plugin/Visibility.h"
 
@@ -29,10 +30,10 @@ void Dravik::StartTextJob() {
     SetInfo("Type some text in the Text field");
     return;
   }
+  // Everything is copied before the slot exists, so a failure on the way
+  // never leaves a current job that no task will complete.
   TextJobTask task;
-  task.slot = ReplaceJob(0);
-  // A failed edit keeps the last good text on screen.
-  task.slot->keepOnError = true;
+  std::string note;
   task.text = text;
   task.fontIndex = static_cast<int32_t>(std::lroundf(params[kParamFont]));
   task.letterSpacing = (params[kParamLetterSpacing] - 0.5f) * 2.0f;
@@ -47,7 +48,9 @@ void Dravik::StartTextJob() {
     for (size_t k = 0; found < 0 && fontName.empty() && k < fontNames.size() &&
                        k < fontValues.size();
          ++k) {
-      if (fontValues[k] == params[kParamComputerFont]) found = FindSystemFontLocked(state, fontNames[k]);
+      if (fontValues[k] == params[kParamComputerFont]) {
+        found = FindSystemFontLocked(state, fontNames[k]);
+      }
     }
     if (found >= 0) {
       task.fontPath = state.fonts[static_cast<size_t>(found)].path;
@@ -55,13 +58,16 @@ void Dravik::StartTextJob() {
     } else {
       task.fontIndex = 0;
       task.faceIndex = 0;
-      task.slot->note = fontName.empty()
-                            ? "pick a font in Computer Font"
-                            : "font \"" + fontName + "\" is not on this computer, showing the built-in font";
+      note = fontName.empty() ? "pick a font in Computer Font"
+                              : "font \"" + fontName +
+                                    "\" is not on this computer, showing the built-in font";
     }
   }
+  task.slot = ReplaceJob(0);
+  task.slot->keepOnError = true;  // a failed edit keeps the last good text on screen
+  task.slot->note = std::move(note);
   SetInfo("Building 3D text...");
-  RunInBackground([task] { RunTextJob(task); }, false);
+  QueueJob(task.slot, [task] { RunTextJob(task); });
 }
 
 }  // namespace dvk

@@ -33,7 +33,7 @@ void main() {
   if (uShowCache == 1) {
     vec2 cu = (vUV - uCacheRect.xy) / max(uCacheRect.zw - uCacheRect.xy, vec2(1e-6));
     if (all(greaterThanEqual(cu, vec2(0.0))) && all(lessThanEqual(cu, vec2(1.0))))
-      o = texture(uCache, min(cu * uCacheScale, uCacheMax));
+      o = textureLod(uCache, min(cu * uCacheScale, uCacheMax), 0.0);  // inside a divergent branch
   }
   vec4 bg = vec4(0.0);
   if (OUTPUT_BG == 1) {

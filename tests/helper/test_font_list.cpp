@@ -10,6 +10,7 @@
 #include "core/Paths.h"
 #include "helper/FontList.h"
 #include "tests/helper/FontFixture.h"
+#include "tests/helper/ToolRun.h"
 #include "tests/support/TestSupport.h"
 
 namespace dvk {
@@ -20,12 +21,7 @@ using test::Face;
 using test::NameRec;
 using test::WinNames;
 
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using test::Slurp;
 
 std::vector<std::vector<std::string>> FontLines(const std::string& file) {
   std::vector<std::vector<std::string>> out;

@@ -1,50 +1,21 @@
 // Runs the built tvximport program the way the plug-in does, and checks its
 // files, standard error and exit statuses.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "core/Files.h"
 #include "core/FontSet.h"
 #include "core/TextContours.h"
 #include "helper/ImportModes.h"
+#include "tests/helper/ToolRun.h"
 #include "tests/support/TestSupport.h"
 
 namespace dvk {
 namespace {
 
-const std::string kTool = std::string(DVK_BINARY_DIR) + "/plugins/tvximport";
-
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-// Runs the tool; returns its exit status and its standard error.
-int RunTool(const std::vector<std::string>& args, std::string* err = nullptr) {
-  std::string cmd = Quote(kTool);
-  for (const auto& a : args) cmd += " " + Quote(a);
-  cmd += " 2>&1 >/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string text;
-  char buf[512];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-  const int st = pclose(p);
-  if (err) *err = text;
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
+using test::RunTool;
+using test::Slurp;
 
 std::vector<Ring> ReadContours(const std::string& bytes) {
   std::vector<Ring> rings;

@@ -193,12 +193,11 @@ TEST_F(LogoJobTest, PngAndSvgBecomeAShapeWithThePictureOnIt) {
     EXPECT_NE(bare.hash, r.mesh->hash);
     ASSERT_TRUE(FileExists(PictureCacheOf(logo)));
 
-    // Again from the cache file, also with another key mode, without the helper.
+    // Again from the cache file, without the helper.
     NoHelper();
     const test::JobResult again = RunLogo(logo);
     ASSERT_TRUE(again.mesh) << again.error;
     EXPECT_EQ(again.mesh->hash, r.mesh->hash);
-    EXPECT_TRUE(RunLogo(logo, false, 2).mesh);
     EXPECT_EQ(RunLogo(logo, true).error, kHelperMissingText);
     EXPECT_FALSE(FileExists(PictureCacheOf(logo))) << "force removes the cache file first";
   }

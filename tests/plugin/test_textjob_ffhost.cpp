@@ -13,6 +13,7 @@
 #include "core/Files.h"
 #include "tests/plugin/TextJobFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tools/common/PngIO.h"
 
 namespace dvk {
 namespace {
@@ -81,10 +82,21 @@ class TextFfhost : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(TextFfhost, BuiltInFontGoesFromBuildingToReady) {
-  const std::vector<std::string> trace = InfoTrace(PluginPath(Source()), Source(), "", "Ready");
+  const std::string png = test::MakeTempDir(Source() ? "ready_src" : "ready_fx") + "/ready.png";
+  const std::vector<std::string> trace =
+      InfoTrace(PluginPath(Source()), Source(), "--out " + png + " --until-extra 10", "Ready");
   ASSERT_EQ(trace.size(), 2u) << Join(trace);
   EXPECT_EQ(trace[0], "Building 3D text...");
   EXPECT_TRUE(IsReady(trace[1])) << trace[1];
+
+  // The text over a transparent frame, once its upload is through.
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgba;
+  ASSERT_TRUE(ReadPng(png, w, h, rgba));
+  int covered = 0;
+  for (size_t i = 3; i < rgba.size(); i += 4) covered += rgba[i] > 0;
+  EXPECT_GT(covered, w * h / 50) << test::SaveFailure("ffhost_ready", w, h, rgba.data());
+  EXPECT_LT(covered, w * h / 2) << test::SaveFailure("ffhost_ready", w, h, rgba.data());
 }
 
 TEST_P(TextFfhost, EditingTextRebuildsOnce) {
@@ -137,13 +149,23 @@ TEST_P(TextFfhost, DamagedFontFileAfterAGoodText) {
   ASSERT_TRUE(WriteFileAtomic(dir + "/cut.ttf", font.data(), font.size()));
   ASSERT_TRUE(test::WriteText(dir + "/text.ttf", "this is no font at all, only some words"));
   for (const char* name : {"cut.ttf", "text.ttf"}) {
-    const std::vector<std::string> trace =
-        InfoTrace(PluginPath(Source()), Source(),
-                  "--at 2 'Font=Font File' --at 2 'Font File=" + dir + "/" + name + "'", "Error");
+    const std::string png = dir + "/" + name + ".png";
+    const std::vector<std::string> trace = InfoTrace(
+        PluginPath(Source()), Source(),
+        "--at 2 'Font=Font File' --at 2 'Font File=" + dir + "/" + name + "' --out " + png +
+            " --until-extra 5",
+        "Error");
     ASSERT_EQ(trace.size(), 4u) << Join(trace);
     EXPECT_TRUE(IsReady(trace[1]));
     EXPECT_EQ(trace[3].rfind("Error: ", 0), 0u) << trace[3];
     EXPECT_GT(trace[3].size(), 7u) << "a reason follows";
+    // The last good text stays on screen.
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgba;
+    ASSERT_TRUE(ReadPng(png, w, h, rgba));
+    int covered = 0;
+    for (size_t i = 3; i < rgba.size(); i += 4) covered += rgba[i] > 0;
+    EXPECT_GT(covered, w * h / 50) << test::SaveFailure("ffhost_kept", w, h, rgba.data());
   }
 }
 

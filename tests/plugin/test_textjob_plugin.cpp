@@ -7,11 +7,13 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "plugin/Dravik.h"
 #include "plugin/FontList.h"
 #include "plugin/Jobs.h"
+#include "plugin/TextJob.h"
 #include "plugin/Visibility.h"
 #include "tests/plugin/TextJobFixture.h"
 #include "tests/support/TestSupport.h"
@@ -99,6 +101,26 @@ TEST_F(TextPluginTest, ReadyMeshIsDrawnAndAFailedEditKeepsIt) {
   plugin.DeInitGL();
 }
 
+TEST_F(TextPluginTest, HelperPastItsTimeOutKeepsTheLastGoodText) {
+  Dravik plugin(true);
+  Init(plugin);
+  ASSERT_TRUE(FramesUntil(plugin, [&] { return Ready(plugin); })) << plugin.texts[kParamInfo];
+  ASSERT_TRUE(FramesUntil(plugin, [&] { return plugin.renderer.DrawableMeshInfo() != nullptr; }));
+  const uint64_t hash = plugin.renderer.DrawableMeshInfo()->hash;
+
+  SetHelperOverride(test::FakeHelper("plugin_hang", "sleep 60"));
+  SetTextHelperTimeout(0.5);
+  plugin.SetFloatParameter(kParamFont, static_cast<float>(kFontFileChoice));
+  plugin.SetTextParameter(kParamFontFile, test::kUrwFont);
+  const bool ended = FramesUntil(plugin, [&] { return !plugin.job && !plugin.textDirty; });
+  SetTextHelperTimeout(kTextHelperSeconds);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(plugin.texts[kParamInfo], "Error: reading the file took too long (over 1 second)");
+  ASSERT_NE(plugin.renderer.DrawableMeshInfo(), nullptr);
+  EXPECT_EQ(plugin.renderer.DrawableMeshInfo()->hash, hash);
+  plugin.DeInitGL();
+}
+
 TEST_F(TextPluginTest, ReplacedJobIsNeverCollected) {
   Dravik plugin(true);
   Init(plugin);
@@ -153,6 +175,38 @@ TEST_F(TextPluginTest, LeavingTheTextSourceKillsTheHelperAndItsGroup) {
   EXPECT_TRUE(gone) << "the helper's child outlived the cancel";
   EXPECT_EQ(plugin.texts[kParamInfo].find("cancelled"), std::string::npos);
   plugin.DeInitGL();
+}
+
+// Runs the text job the plug-in starts now and collects it; no GL needed.
+std::string BuildOnce(Dravik& plugin) {
+  plugin.StartTextJob();
+  for (int i = 0; i < 1000 && plugin.job; ++i) {
+    {
+      std::lock_guard<std::mutex> lock(plugin.job->mutex);
+      if (plugin.job->done) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  plugin.PollJob();
+  return plugin.texts[kParamInfo];
+}
+
+TEST(TextJobStart, ComputerFontThatCannotBeFoundUsesTheBuiltInFontWithANote) {
+  Dravik plugin(true);
+  plugin.params[kParamFont] = static_cast<float>(kComputerFontChoice);
+  plugin.texts[kParamFontName] = "";
+  plugin.params[kParamComputerFont] = 12.5f;  // no element carries it
+  std::string info = BuildOnce(plugin);
+  EXPECT_EQ(info.rfind("Ready - ", 0), 0u) << info;
+  EXPECT_NE(info.find(" triangles - Note: pick a font in Computer Font"), std::string::npos)
+      << info;
+
+  plugin.texts[kParamFontName] = "  No Such Face ";
+  info = BuildOnce(plugin);
+  EXPECT_NE(info.find(" - Note: font \"  No Such Face \" is not on this computer, showing the "
+                      "built-in font"),
+            std::string::npos)
+      << info;
 }
 
 }  // namespace

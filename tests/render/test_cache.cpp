@@ -83,7 +83,6 @@ TEST_F(FrameTest, TwoRenderersWithTheSameSettingsShareOnePicture) {
   anim.animating = true;
   FinishPreviewParams(r.info, test::kHostW, test::kHostH, anim);
   ASSERT_TRUE(Draw(r, anim, mine));
-  EXPECT_EQ(r.cacheKey, r.cacheKey);
   const uint64_t directKey = r.renderedKey;
   EXPECT_NE(directKey, r.cacheKey) << "drawn directly, not cached";
   ASSERT_TRUE(Draw(other, anim, theirs));

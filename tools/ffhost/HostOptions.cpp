@@ -11,7 +11,8 @@ const char kHostUsage[] =
     "       ffhost PLUGIN.so [--size WxH] [--input PICTURE.png] [--set NAME=VALUE]...\n"
     "              [--at FRAME NAME=VALUE]... [--frames N] [--fps F] [--bpm B]\n"
     "              [--out OUT.png] [--every K] [--info] [--events] [--gl MAJOR.MINOR]\n"
-    "              [--realtime] [--info-changes] [--until-info TEXT [--until-times N]]\n"
+    "              [--realtime] [--info-changes]\n"
+    "              [--until-info TEXT [--until-times N] [--until-extra K]]\n"
     "Runs an FFGL plug-in headlessly. NAME is a parameter name or index; text and file\n"
     "parameters take VALUE as text, option parameters a number or an element name, the\n"
     "others a number. Defaults: 640x360, 1 frame, 60 fps, 120 bpm, an OpenGL 4.1 context.\n"
@@ -22,7 +23,7 @@ const char kHostUsage[] =
     "them, so background work of the plug-in keeps up; --info-changes prints\n"
     "\"frame N: Info: TEXT\" whenever the Info text changes. --until-info ends the run after\n"
     "the frame in which Info has changed to a text starting with TEXT for the N-th time\n"
-    "(default 1); --frames stays the limit.\n"
+    "(default 1), and K more frames (default 0); --frames stays the limit.\n"
     "Exit status: 0, 1 when a check failed, 2 on an error.\n";
 
 namespace {
@@ -84,6 +85,12 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
       out.infoChanges = true;
     } else if (a == "--until-info") {
       if (!next(a, out.untilInfo)) return false;
+    } else if (a == "--until-extra") {
+      if (!next(a, v)) return false;
+      if (!ParseInt(v, 0, 1000000, out.untilExtra)) {
+        error = "--until-extra wants a count";
+        return false;
+      }
     } else if (a == "--until-times") {
       if (!next(a, v)) return false;
       if (!ParseInt(v, 1, 1000000, out.untilTimes)) {

@@ -3,7 +3,7 @@
 //   ffhost PLUGIN.so [--size WxH] [--input PICTURE.png] [--set NAME=VALUE]...
 //          [--at FRAME NAME=VALUE]... [--frames N] [--fps F] [--bpm B]
 //          [--out OUT.png] [--every K] [--info] [--events] [--gl MAJOR.MINOR]
-//          [--realtime] [--info-changes] [--until-info TEXT [--until-times N]]
+//          [--realtime] [--info-changes] [--until-info TEXT [--until-times N] [--until-extra K]]
 #pragma once
 #include <string>
 #include <vector>
@@ -34,6 +34,7 @@ struct HostOptions {
   bool infoChanges = false;  // print the Info text whenever it changes
   std::string untilInfo;     // stop once Info changed to a text starting with this...
   int untilTimes = 1;        // ...this many times
+  int untilExtra = 0;        // frames played after that
   int glMajor = 4, glMinor = 1;
   bool glGiven = false;  // --gl: report exactly this version (Mesa override)
 };

@@ -3,6 +3,7 @@
 #define GL_GLEXT_PROTOTYPES
 #include <GL/glcorearb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -207,8 +208,8 @@ RunTally RunInstance(const HostOptions& o, const PluginLibrary& lib, const Plugi
   const auto start = std::chrono::steady_clock::now();
   std::string lastInfo;
   int untilSeen = 0;
-  bool stop = false;
-  for (int f = 1; f <= o.frames && !t.error && !stop; ++f) {
+  int lastFrame = o.frames;  // moves up once the --until-info text is seen
+  for (int f = 1; f <= lastFrame && !t.error; ++f) {
     if (o.realtime) {
       std::this_thread::sleep_until(start + std::chrono::duration<double>((f - 1) / o.fps));
     }
@@ -234,11 +235,11 @@ RunTally RunInstance(const HostOptions& o, const PluginLibrary& lib, const Plugi
     if ((o.infoChanges || !o.untilInfo.empty()) &&
         TraceInfo(f, o.infoChanges, lib, desc, instance, lastInfo) && !o.untilInfo.empty() &&
         lastInfo.rfind(o.untilInfo, 0) == 0) {
-      stop = ++untilSeen >= o.untilTimes;
+      if (++untilSeen == o.untilTimes) lastFrame = std::min(lastFrame, f + o.untilExtra);
     }
 
     if (o.every > 0 && f % o.every == 0 && !WriteFrame(ctx, FramePath(o.out, f))) t.error = true;
-    if ((f == o.frames || stop) && !o.out.empty() && !WriteFrame(ctx, o.out)) t.error = true;
+    if (f == lastFrame && !o.out.empty() && !WriteFrame(ctx, o.out)) t.error = true;
   }
   if (o.info) PrintInfo(lib, desc, instance);
 
