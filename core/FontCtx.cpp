@@ -26,6 +26,19 @@ bool FaceEntryInside(const uint8_t* data, uint64_t size, int faceIndex) {
   return 12 + 4 * (uint64_t(faceIndex) + 1) <= size;
 }
 
+// stb_truetype trusts the table directory: a truncated or cut file would make
+// it read past the data. Every table the directory names must lie inside it.
+bool TablesInside(const uint8_t* data, uint64_t size, uint64_t offset) {
+  if (offset + 12 > size) return false;
+  const uint64_t numTables = (uint32_t(data[offset + 4]) << 8) | data[offset + 5];
+  if (offset + 12 + 16 * numTables > size) return false;
+  for (uint64_t t = 0; t < numTables; ++t) {
+    const uint8_t* rec = data + offset + 12 + 16 * t;
+    if (uint64_t(ReadU32(rec + 8)) + ReadU32(rec + 12) > size) return false;
+  }
+  return true;
+}
+
 int FaceOffset(const uint8_t* data, uint64_t size, int faceIndex) {
   if (faceIndex < 0 || !FaceEntryInside(data, size, faceIndex)) return -1;
   return stbtt_GetFontOffsetForIndex(data, faceIndex);
@@ -44,6 +57,7 @@ bool FontCtx::Init(const uint8_t* data, uint64_t size, int faceIndex) {
   int offset = FaceOffset(data, size, faceIndex);
   if (offset < 0 && faceIndex != 0) offset = FaceOffset(data, size, 0);
   if (offset < 0 || uint64_t(offset) >= size) return false;
+  if (!TablesInside(data, size, uint64_t(offset))) return false;
   auto fi = std::make_unique<stbtt_fontinfo>();
   if (!stbtt_InitFont(fi.get(), data, offset)) return false;
   int ascent = 0, descent = 0, gap = 0;

@@ -223,7 +223,12 @@ TEST_F(TextContours, Failures) {
     const char* error;
   };
   const std::vector<uint8_t> junk(4096, 0x5A);
+  // Cut copies of their own size, so a read past the end shows under ASan.
+  const std::vector<uint8_t> half(dejavu_.begin(), dejavu_.begin() + dejavu_.size() / 2);
+  const std::vector<uint8_t> directoryOnly(dejavu_.begin(), dejavu_.begin() + 400);
   const Case cases[] = {
+      {"cut in half", half.data(), half.size(), "A", "font cannot be read"},
+      {"table directory only", directoryOnly.data(), directoryOnly.size(), "A", "font cannot be read"},
       {"63 bytes", dejavu_.data(), 63, "A", "font cannot be read"},
       {"null data", nullptr, 0, "A", "font cannot be read"},
       {"not a font", junk.data(), junk.size(), "A", "font cannot be read"},

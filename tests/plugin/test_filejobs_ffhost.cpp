@@ -117,10 +117,12 @@ TEST_P(FileJobsFfhost, ModelIsDrawnAndLoadsAgainWithoutTheHelper) {
 TEST_P(FileJobsFfhost, MissingFileAndFailedImport) {
   const std::string dir = test::MakeTempDir(Name("ffhost_bad_model"));
   ASSERT_TRUE(test::WriteText(dir + "/bad.obj", "garbage here\n"));
+  // A missing file fails at once: the job may end before any frame shows its progress text.
   std::vector<std::string> trace =
       InfoTrace(PluginPath(Source()), SourceArg(2) + " --set '3D File=" + dir + "/gone.obj'", "Error");
-  ASSERT_EQ(trace.size(), 2u) << Join(trace);
-  EXPECT_EQ(trace[1], "Error: file not found: " + dir + "/gone.obj");
+  ASSERT_FALSE(trace.empty());
+  ASSERT_LE(trace.size(), 2u) << Join(trace);
+  EXPECT_EQ(trace.back(), "Error: file not found: " + dir + "/gone.obj");
   trace = InfoTrace(PluginPath(Source()), SourceArg(2) + " --set '3D File=" + dir + "/bad.obj'", "Error");
   ASSERT_EQ(trace.size(), 2u) << Join(trace);
   EXPECT_EQ(trace[1].rfind("Error: cannot read this file: ", 0), 0u) << trace[1];
