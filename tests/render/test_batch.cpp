@@ -37,6 +37,17 @@ int MaxDiff(const Pixels& a, const Pixels& b) {
   return d;
 }
 
+// The same over the columns x0 .. x1 - 1 of kW x kH pictures.
+int MaxDiffColumns(const Pixels& a, const Pixels& b, int x0, int x1) {
+  if (a.size() != b.size()) return 255;
+  int d = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const int x = int(i / 4 % kW);
+    if (x >= x0 && x < x1) d = std::max(d, std::abs(a[i] - b[i]));
+  }
+  return d;
+}
+
 class BatchTest : public test::FrameTest {
  protected:
   void SetUp() override {
@@ -364,6 +375,43 @@ TEST_F(BatchTest, RepeatedDrawsAndChangedPlansTakeTheirEffectsDirectly) {
   for (int f = 0; f < 2; ++f) HostFrame(rs, ps);
   EXPECT_EQ(rs[1]->counters.postRuns, direct + 1);
   EXPECT_EQ(rs[1]->counters.batchResults, results + 2);
+}
+
+TEST_F(BatchTest, EffectsStayInPlaceWhenTheRegionMoves) {
+  const std::vector<Renderer*> rs = {&r, Add(), Add()};
+  std::vector<RenderParams> ps = {LookParams(kBloomGlow), LookParams(kGlints), LookParams(kRays)};
+  // A small object with its glow well inside two regions 6 pixels apart.
+  RenderParams small = ps[0];
+  small.glowAmt = 1.0f;
+  for (int i = 0; i < 12; ++i) small.model[i] *= 0.35f;
+  auto at = [&](float x0) {
+    RenderParams p = small;
+    p.region[0] = x0;
+    p.region[1] = 0.0f;
+    p.region[2] = x0 + 0.75f;
+    p.region[3] = 1.0f;
+    return Rehash(p);
+  };
+  const RenderParams left = at(0.0f), right = at(0.0625f);
+  const std::vector<Pixels> alone = Alone(rs, {right, ps[1], ps[2]});
+  // Frames alternate: each batched frame of the first renderer composites
+  // with the effects made for the other region.
+  for (int f = 0; f < 4; ++f) {
+    ps[0] = f % 2 ? left : right;
+    HostFrame(rs, ps);
+  }
+  const uint64_t results = r.counters.batchResults;
+  gNow += kFrame;
+  RenderParams p = right;
+  p.hostTime = hostTime + 1.0;
+  Pixels moved;
+  ASSERT_TRUE(DrawOut(r, p, moved));
+  ASSERT_EQ(r.counters.batchResults, results + 1);
+  ASSERT_EQ(r.slot->resultRegion[0], 0.0f) << "made for the other region";
+  // Compared away from both regions' edges, where each clamps its effects.
+  const int d = MaxDiffColumns(moved, alone[0], 20, 58);
+  EXPECT_LE(d, 8) << test::SaveFailure("batch_moved", kW, kH, moved.data()) << " vs "
+                   << test::SaveFailure("batch_moved_alone", kW, kH, alone[0].data());
 }
 
 }  // namespace
