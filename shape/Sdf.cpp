@@ -29,6 +29,17 @@ float StrokeTexels(const std::vector<float>& dist) {
   return std::max(inside[k] / 0.8f, 1.5f);
 }
 
+// Squared distance from (x, y) to the segment, the projection clamped to it; a
+// zero-length segment measures to its start.
+double SegDistSq(const Seg& s, double x, double y) {
+  const double dx = s.x1 - s.x0, dy = s.y1 - s.y0;
+  const double len2 = dx * dx + dy * dy;
+  double t = 0.0;
+  if (len2 > 0.0) t = std::clamp(((x - s.x0) * dx + (y - s.y0) * dy) / len2, 0.0, 1.0);
+  const double ex = s.x0 + t * dx - x, ey = s.y0 + t * dy - y;
+  return ex * ex + ey * ey;
+}
+
 // Outline edges listed per bucket of a coarse grid over the box.
 class SegmentGrid {
  public:
@@ -83,6 +94,35 @@ class SegmentGrid {
     return best;
   }
 
+  // Appends to out, once each, the segments that may come closer than limit
+  // to some point of the rectangle x0..x1, y0..y1: every segment whose
+  // bounding box does, taken from the buckets the widened rectangle touches.
+  // stamp has one entry per segment; entries equal to mark are skipped and
+  // every appended segment's entry is set to mark.
+  void Gather(double x0, double y0, double x1, double y1, double limit, uint32_t mark,
+              std::vector<uint32_t>& stamp, std::vector<uint32_t>& out) const {
+    const int32_t c0 = Col(x0 - limit), c1 = Col(x1 + limit);
+    const int32_t r0 = Row(y0 - limit), r1 = Row(y1 + limit);
+    const double limitSq = limit * limit;
+    for (int32_t row = r0; row <= r1; ++row) {
+      for (int32_t col = c0; col <= c1; ++col) {
+        const size_t b = size_t(row) * size_t(cols_) + size_t(col);
+        for (size_t k = start_[b]; k < start_[b + 1]; ++k) {
+          const uint32_t i = list_[k];
+          if (stamp[i] == mark) continue;
+          stamp[i] = mark;
+          const Seg& s = segs_[i];
+          const double gx = std::max({std::min(s.x0, s.x1) - x1, x0 - std::max(s.x0, s.x1), 0.0});
+          const double gy = std::max({std::min(s.y0, s.y1) - y1, y0 - std::max(s.y0, s.y1), 0.0});
+          if (gx * gx + gy * gy < limitSq) out.push_back(i);
+        }
+      }
+    }
+  }
+
+  size_t SegmentCount() const { return segs_.size(); }
+  const Seg& Segment(size_t i) const { return segs_[i]; }
+
  private:
   // Truncated bucket coordinate clamped to 0..count - 1; NaN gives 0.
   static int32_t Index(double v, int32_t count) {
@@ -101,17 +141,8 @@ class SegmentGrid {
   }
 
   double Scan(size_t b, double x, double y, double best) const {
-    for (size_t k = start_[b]; k < start_[b + 1]; ++k) best = std::min(best, DistSq(segs_[list_[k]], x, y));
+    for (size_t k = start_[b]; k < start_[b + 1]; ++k) best = std::min(best, SegDistSq(segs_[list_[k]], x, y));
     return best;
-  }
-
-  static double DistSq(const Seg& s, double x, double y) {
-    const double dx = s.x1 - s.x0, dy = s.y1 - s.y0;
-    const double len2 = dx * dx + dy * dy;
-    double t = 0.0;
-    if (len2 > 0.0) t = std::clamp(((x - s.x0) * dx + (y - s.y0) * dy) / len2, 0.0, 1.0);
-    const double ex = s.x0 + t * dx - x, ey = s.y0 + t * dy - y;
-    return ex * ex + ey * ey;
   }
 
   template <typename Fn>
@@ -191,17 +222,61 @@ void BuildSdfFromPolys(const std::vector<Poly>& polys, double minX, double minY,
   const double rSq = r * r;
 
   out.sdf.resize(size_t(W) * size_t(H));
-  for (int32_t i = 0; i < H; ++i) {
-    const double y = minY + (H - 1 - i + 0.5) * cellY;
-    for (int32_t j = 0; j < W; ++j) {
-      const size_t at = size_t(i) * size_t(W) + size_t(j);
-      double magnitude = r;
-      if (std::fabs(double(dist[at])) < threshold) {
-        const double x = minX + (j + 0.5) * cellX;
-        magnitude = std::min(r, std::sqrt(grid.NearestSq(x, y, K, rSq)));
+  auto store = [&](int32_t i, int32_t j, double magnitude) {
+    const size_t at = size_t(i) * size_t(W) + size_t(j);
+    const double value = coverage[at] >= 128 ? magnitude : -magnitude;
+    out.sdf[size_t(H - 1 - i) * size_t(W) + size_t(j)] = FloatToHalf(float(value));
+  };
+  auto sampleX = [&](int32_t j) { return minX + (j + 0.5) * cellX; };
+  auto sampleY = [&](int32_t i) { return minY + (H - 1 - i + 0.5) * cellY; };
+  // Slack for rounding in the bounds below, far above it and far below a texel.
+  const double slack =
+      1e-9 * (r + std::fabs(minX) + std::fabs(minY) + std::fabs(maxX) + std::fabs(maxY));
+
+  // Texels in tiles: one search at the tile's centre bounds the nearest
+  // distance of every texel in it, and only the segments that can come within
+  // that bound are measured per texel.
+  constexpr int32_t kTile = 8;
+  std::vector<uint32_t> stamp(grid.SegmentCount(), 0), found;
+  std::vector<Seg> near;
+  uint32_t mark = 0;
+  for (int32_t i0 = 0; i0 < H; i0 += kTile) {
+    const int32_t i1 = std::min(i0 + kTile, H);
+    for (int32_t j0 = 0; j0 < W; j0 += kTile) {
+      const int32_t j1 = std::min(j0 + kTile, W);
+      bool refine = false;
+      for (int32_t i = i0; i < i1 && !refine; ++i)
+        for (int32_t j = j0; j < j1; ++j)
+          if (std::fabs(double(dist[size_t(i) * size_t(W) + size_t(j)])) < threshold) refine = true;
+      if (!refine) {
+        for (int32_t i = i0; i < i1; ++i)
+          for (int32_t j = j0; j < j1; ++j) store(i, j, r);
+        continue;
       }
-      const double value = coverage[at] >= 128 ? magnitude : -magnitude;
-      out.sdf[size_t(H - 1 - i) * size_t(W) + size_t(j)] = FloatToHalf(float(value));
+
+      const double x0 = sampleX(j0), x1 = sampleX(j1 - 1);
+      const double y0 = sampleY(i1 - 1), y1 = sampleY(i0);
+      const double cx = 0.5 * (x0 + x1), cy = 0.5 * (y0 + y1);
+      const double reach = 0.5 * std::hypot(x1 - x0, y1 - y0);
+      const double limit = std::min(r, std::sqrt(grid.NearestSq(cx, cy, K, rSq)) + reach) + slack;
+      found.clear();
+      grid.Gather(x0, y0, x1, y1, limit, ++mark, stamp, found);
+      near.clear();
+      for (uint32_t s : found) near.push_back(grid.Segment(s));
+
+      for (int32_t i = i0; i < i1; ++i) {
+        const double y = sampleY(i);
+        for (int32_t j = j0; j < j1; ++j) {
+          double magnitude = r;
+          if (std::fabs(double(dist[size_t(i) * size_t(W) + size_t(j)])) < threshold) {
+            const double x = sampleX(j);
+            double best = rSq;
+            for (const Seg& s : near) best = std::min(best, SegDistSq(s, x, y));
+            magnitude = std::min(r, std::sqrt(best));
+          }
+          store(i, j, magnitude);
+        }
+      }
     }
   }
   out.hasSdf = true;

@@ -37,12 +37,74 @@ void Edt1D(const float* f, int32_t n, float* d, int32_t* v, float* z) {
   }
 }
 
+namespace {
+
+// True when every texel is a feature (0) or exactly kEdtInfinity.
+bool IsBinary(const std::vector<float>& grid, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (grid[i] != 0.0f && grid[i] != kEdtInfinity) return false;
+  return true;
+}
+
+// The column pass of Edt2D for a binary grid, row by row: the squared distance
+// to the nearest feature of the column. Edt1D gives exactly these values on
+// such columns (the envelope of the features' parabolas breaks at integer
+// midpoints, and infinity absorbs any squared distance), and kEdtInfinity in
+// a column without features.
+void BinaryColumns(std::vector<float>& grid, size_t w, size_t h) {
+  std::vector<int32_t> feature(w, -1);  // row of the nearest feature above, -1 for none
+  for (size_t y = 0; y < h; ++y) {
+    float* row = grid.data() + y * w;
+    for (size_t x = 0; x < w; ++x) {
+      if (row[x] == 0.0f) {
+        row[x] = 0.0f;
+        feature[x] = int32_t(y);
+      } else if (feature[x] >= 0) {
+        const float d = float(int32_t(y) - feature[x]);
+        row[x] = d * d;
+      }
+    }
+  }
+  std::fill(feature.begin(), feature.end(), -1);  // now the nearest feature below
+  for (size_t y = h; y-- > 0;) {
+    float* row = grid.data() + y * w;
+    for (size_t x = 0; x < w; ++x) {
+      if (row[x] == 0.0f) {
+        feature[x] = int32_t(y);
+      } else if (feature[x] >= 0) {
+        const float d = float(feature[x] - int32_t(y));
+        row[x] = std::min(row[x], d * d);
+      }
+    }
+  }
+}
+
+// The row pass of Edt2D. A row of nothing but kEdtInfinity stays as it is,
+// which is what Edt1D makes of it.
+void RowPass(std::vector<float>& grid, size_t w, size_t h, int32_t* v, float* z) {
+  std::vector<float> f(w);
+  for (size_t y = 0; y < h; ++y) {
+    float* row = grid.data() + y * w;
+    if (std::all_of(row, row + w, [](float x) { return x == kEdtInfinity; })) continue;
+    std::copy(row, row + w, f.begin());
+    Edt1D(f.data(), int32_t(w), row, v, z);
+  }
+}
+
+}  // namespace
+
 void Edt2D(std::vector<float>& grid, int32_t W, int32_t H) {
   if (W <= 0 || H <= 0 || grid.size() < size_t(W) * size_t(H)) return;
   const size_t w = size_t(W), h = size_t(H);
   const size_t n = std::max(w, h);
   std::vector<float> d(n), z(n + 1);
   std::vector<int32_t> v(n);
+
+  if (IsBinary(grid, w * h)) {
+    BinaryColumns(grid, w, h);
+    RowPass(grid, w, h, v.data(), z.data());
+    return;
+  }
 
   // Columns in blocks of adjacent ones: each row segment read is one cache
   // line instead of one cache miss per texel.
@@ -60,12 +122,7 @@ void Edt2D(std::vector<float>& grid, int32_t W, int32_t H) {
       for (size_t c = 0; c < count; ++c) grid[y * w + x0 + c] = columns[c * h + y];
   }
 
-  std::vector<float> f(n);
-  for (size_t y = 0; y < h; ++y) {
-    float* row = grid.data() + y * w;
-    std::copy(row, row + W, f.begin());
-    Edt1D(f.data(), W, row, v.data(), z.data());
-  }
+  RowPass(grid, w, h, v.data(), z.data());
 }
 
 std::vector<float> SignedDistance(const uint8_t* raster, int32_t W, int32_t H, int32_t level) {

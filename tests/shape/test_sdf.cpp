@@ -95,6 +95,51 @@ TEST(Edt2D, MatchesBruteForce) {
   }
 }
 
+// The separable transform written out with Edt1D: every column, then every row.
+std::vector<float> SeparableEdt(std::vector<float> grid, int32_t W, int32_t H) {
+  const int32_t n = std::max(W, H);
+  std::vector<float> f(n), d(n), z(n + 1);
+  std::vector<int32_t> v(n);
+  for (int32_t x = 0; x < W; ++x) {
+    for (int32_t y = 0; y < H; ++y) f[y] = grid[y * W + x];
+    Edt1D(f.data(), H, d.data(), v.data(), z.data());
+    for (int32_t y = 0; y < H; ++y) grid[y * W + x] = d[y];
+  }
+  for (int32_t y = 0; y < H; ++y) {
+    std::copy(grid.begin() + y * W, grid.begin() + (y + 1) * W, f.begin());
+    Edt1D(f.data(), W, d.data(), v.data(), z.data());
+    std::copy(d.begin(), d.begin() + W, grid.begin() + y * W);
+  }
+  return grid;
+}
+
+TEST(Edt2D, EqualsTheSeparableEdt1DBitForBit) {
+  // Binary grids take a shortcut through the columns; grids with other heights
+  // take Edt1D throughout. Both must give what Edt1D gives, including empty
+  // columns and rows, a feature-free grid and a grid of one line.
+  struct Case {
+    int32_t W, H;
+    uint32_t density;  // percent of feature texels
+    bool heights;      // some texels hold finite heights instead of 0
+  };
+  const Case cases[] = {{300, 200, 1, false}, {257, 3, 5, false}, {1, 90, 10, false},
+                        {64, 64, 0, false},   {120, 80, 3, true}, {33, 47, 50, false}};
+  std::mt19937 rng(5);
+  for (const Case& c : cases) {
+    std::vector<float> grid(size_t(c.W) * size_t(c.H), kEdtInfinity);
+    for (int32_t y = 0; y < c.H; ++y)
+      for (int32_t x = 0; x < c.W; ++x) {
+        // Features only in the left two thirds and upper half: empty columns and rows.
+        if (x * 3 > c.W * 2 || y * 2 > c.H || rng() % 100 >= c.density) continue;
+        grid[y * c.W + x] = c.heights && rng() % 2 ? float(rng() % 500) : 0.0f;
+      }
+    const std::vector<float> expected = SeparableEdt(grid, c.W, c.H);
+    Edt2D(grid, c.W, c.H);
+    ASSERT_EQ(std::memcmp(grid.data(), expected.data(), grid.size() * sizeof(float)), 0)
+        << c.W << " x " << c.H << " density " << c.density;
+  }
+}
+
 TEST(SignedDistance, EdgeBlendAndFarValues) {
   // Columns 0..4 inside (255), 5 at 100, 6..11 outside; 3 rows.
   const int32_t W = 12, H = 3;
