@@ -7,6 +7,7 @@
 #include <GL/glcorearb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "render/EnvironmentGL.h"
 #include "render/GpuMesh.h"
 #include "render/MeshShading.h"
+#include "render/OutputPassCache.h"
 #include "render/PostChain.h"
 #include "render/PostPlan.h"
 #include "render/RenderClock.h"
@@ -56,6 +58,18 @@ void ClearViewport(const int32_t vp[4]) {
 void Count(RenderCounters& own, RenderCounters& all, uint64_t RenderCounters::*field) {
   ++(own.*field);
   ++(all.*field);
+}
+
+// Unique over all renderers and contexts, so a kept output picture can name the
+// exact cache picture it was made from.
+uint64_t NextCacheGen() {
+  static std::atomic<uint64_t> next{0};
+  return ++next;
+}
+
+// The background actually drawn: the host picture only when there is one.
+int32_t OutputBgMode(const RenderParams& p, const HostInput& input) {
+  return p.bgMode == 1 && !input.texture ? 0 : p.bgMode;
 }
 
 }  // namespace
@@ -250,7 +264,7 @@ void DrawOutput(SharedGL& s, const Renderer& src, const RenderParams& p, const H
                 const EnvChoice& env, uint32_t framebuffer, const int32_t vp[4]) {
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glViewport(vp[0], vp[1], vp[2], vp[3]);
-  const int32_t bgMode = p.bgMode == 1 && !input.texture ? 0 : p.bgMode;
+  const int32_t bgMode = OutputBgMode(p, input);
   Program& u = OutputProgramFor(s, bgMode);
   glUseProgram(u.id);
   float rect[4] = {0, 0, 1, 1};
@@ -282,6 +296,64 @@ void DrawOutput(SharedGL& s, const Renderer& src, const RenderParams& p, const H
   BindTex(0, src.cacheTex);
   glBindVertexArray(s.emptyVao);
   if (rect[2] > rect[0] && rect[3] > rect[1]) glDrawArrays(GL_TRIANGLES, 0, 6);
+}
+
+OutputInputs MakeOutputInputs(const Renderer& src, const RenderParams& p, const HostInput& input,
+                              const EnvChoice& env, const int32_t vp[4]) {
+  OutputInputs in;
+  in.cacheGen[0] = uint32_t(src.cacheGen);
+  in.cacheGen[1] = uint32_t(src.cacheGen >> 32);
+  in.cacheTex = src.cacheTex;
+  in.cacheW = src.cacheW;
+  in.cacheH = src.cacheH;
+  in.cacheAllocW = src.cacheAllocW;
+  in.cacheAllocH = src.cacheAllocH;
+  std::copy(src.cacheRect, src.cacheRect + 4, in.cacheRect);
+  in.bgMode = OutputBgMode(p, input);
+  std::copy(vp, vp + 4, in.viewport);
+  in.envTex = env.texture;
+  in.envIndex = env.index;
+  in.envMaxLod = env.maxLod;
+  in.envRot = p.envRot;
+  in.envIntensity = p.envIntensity;
+  std::copy(p.envTint, p.envTint + 3, in.envTint);
+  std::copy(p.viewRotInv, p.viewRotInv + 9, in.viewRotInv);
+  std::copy(p.tanHalf, p.tanHalf + 2, in.tanHalf);
+  std::copy(p.lensShift, p.lensShift + 2, in.lensShift);
+  return in;
+}
+
+// A frame shown from the cache: the kept output picture when it was made from
+// the same inputs, else a new one made by the output pass; the pass straight
+// into the host when the background is the live host picture or the host's
+// framebuffer would not take an exact copy.
+void ShowFromCache(SharedGL& s, Renderer& self, const Renderer& src, const RenderParams& p,
+                   const HostInput& input, const EnvChoice& env, uint32_t framebuffer,
+                   const int32_t vp[4]) {
+  OutputCache& out = self.output;
+  const bool keep = OutputBgMode(p, input) != 1 && vp[0] >= 0 && vp[1] >= 0 && vp[2] > 0 &&
+                    vp[3] > 0 &&
+                    FramebufferTakesOutputCopy(framebuffer);
+  if (!keep) {
+    out.valid = false;
+    DrawOutput(s, src, p, input, env, framebuffer, vp);
+    return;
+  }
+  const OutputInputs in = MakeOutputInputs(src, p, input, env, vp);
+  if (!out.valid || !SameOutputInputs(in, out.inputs)) {
+    out.valid = false;
+    if (EnsureOutputCache(out, vp[0] + vp[2], vp[1] + vp[3])) {
+      DrawOutput(s, src, p, input, env, out.fbo, vp);
+      out.inputs = in;
+      out.valid = true;
+    }
+  }
+  if (out.valid) {
+    CopyOutputCache(out, framebuffer, vp);
+    glViewport(vp[0], vp[1], vp[2], vp[3]);
+  } else {
+    DrawOutput(s, src, p, input, env, framebuffer, vp);
+  }
 }
 
 }  // namespace
@@ -374,6 +446,7 @@ bool Renderer::RenderImpl(const RenderParams& params, const HostInput& input,
     renderedKey = key;
     if (!direct) {
       cacheKey = key;
+      cacheGen = NextCacheGen();
       cacheW = size.rw;
       cacheH = size.rh;
       cacheRect[0] = size.lo[0];
@@ -393,7 +466,10 @@ bool Renderer::RenderImpl(const RenderParams& params, const HostInput& input,
       return true;
     }
   }
-  DrawOutput(s, *shown, params, input, env, framebuffer, viewport);
+  if (render)
+    DrawOutput(s, *shown, params, input, env, framebuffer, viewport);
+  else
+    ShowFromCache(s, *this, *shown, params, input, env, framebuffer, viewport);
   Count(counters, s.counters, &RenderCounters::outputPasses);
   RestoreState(framebuffer, viewport);
   return true;

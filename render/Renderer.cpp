@@ -74,6 +74,7 @@ void Renderer::DeInitGL() {
   cacheFbo = cacheTex = 0;
   cacheAllocW = cacheAllocH = 0;
   cacheKey = 0;
+  FreeOutputCache(output);
 
   FreeReadbackObjects();
 

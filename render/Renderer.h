@@ -9,6 +9,7 @@
 #include <GL/glcorearb.h>
 
 #include "core/MeshData.h"
+#include "render/OutputPassCache.h"
 #include "render/RenderTypes.h"
 #include "render/SharedGL.h"
 
@@ -97,6 +98,8 @@ class Renderer {
   int32_t cacheAllocW = 0, cacheAllocH = 0;
   uint64_t renderedKey = 0;
   uint64_t cacheKey = 0;
+  uint64_t cacheGen = 0;  // changes whenever the cache picture is drawn
+  OutputCache output;     // the last output picture shown from a cache
   double lastSharedUse = -1.0;
   float cacheRect[4] = {0, 0, 1, 1};
   int32_t cacheW = 0, cacheH = 0;

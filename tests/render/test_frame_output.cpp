@@ -1,0 +1,173 @@
+// Frames shown from the render cache: the kept output picture is copied only
+// while everything the output pass reads is unchanged, and the copy is the
+// exact picture the pass draws.
+#include <GL/glcorearb.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/render/FrameTestUtil.h"
+
+namespace dvk {
+namespace {
+
+using test::FrameTest;
+using test::kHostH;
+using test::kHostW;
+
+// The pixels of a block in the bottom-left corner, outside the plate.
+std::vector<uint8_t> Corner(const std::vector<uint8_t>& px) {
+  std::vector<uint8_t> out;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      for (int k = 0; k < 4; ++k) out.push_back(px[(size_t(y) * kHostW + x) * 4 + k]);
+  return out;
+}
+
+// The pixels inside a viewport.
+std::vector<uint8_t> Inside(const std::vector<uint8_t>& px, const int32_t vp[4]) {
+  std::vector<uint8_t> out;
+  for (int y = vp[1]; y < vp[1] + vp[3]; ++y)
+    for (int x = vp[0]; x < vp[0] + vp[2]; ++x)
+      for (int k = 0; k < 4; ++k) out.push_back(px[(size_t(y) * kHostW + x) * 4 + k]);
+  return out;
+}
+
+TEST_F(FrameTest, CachedFramesRepeatThePictureOfTheOutputPassExactly) {
+  for (int32_t mode : {0, 2, 3}) {
+    Renderer fresh;
+    ASSERT_TRUE(fresh.InitGL());
+    Upload(fresh);
+    PreviewSetup setup;
+    setup.bgMode = mode;
+    setup.envIndex = 4;  // a key of its own, so nothing is shared between modes
+    const RenderParams p = Params(setup);
+    std::vector<uint8_t> drawn, made, copied;
+    ASSERT_TRUE(Draw(fresh, p, drawn));    // rendered, output pass into the host
+    ASSERT_TRUE(Draw(fresh, p, made));     // cached, output picture made and copied
+    ASSERT_TRUE(Draw(fresh, p, copied));   // cached, copied
+    EXPECT_EQ(fresh.counters.scenePasses, 1u);
+    EXPECT_EQ(drawn, made) << "mode " << mode;
+    EXPECT_EQ(drawn, copied) << "mode " << mode;
+    fresh.DeInitGL();
+  }
+}
+
+// Each input of the output pass changed alone, the frame key kept: the
+// background follows at once, stays, and changing back restores the picture.
+TEST_F(FrameTest, EveryOutputInputChangesTheCachedPicture) {
+  struct Case {
+    const char* name;
+    std::function<void(RenderParams&)> change;
+  };
+  const Case cases[] = {
+      {"envRot", [](RenderParams& p) { p.envRot += 1.3f; }},
+      {"envTint", [](RenderParams& p) { p.envTint[1] *= 0.3f; }},
+      {"envIntensity", [](RenderParams& p) { p.envIntensity *= 3.0f; }},
+      {"viewRotInv", [](RenderParams& p) { std::swap(p.viewRotInv[0], p.viewRotInv[2]); }},
+      {"tanHalf", [](RenderParams& p) { p.tanHalf[1] *= 2.0f; }},
+      {"lensShift", [](RenderParams& p) { p.lensShift[0] += 0.5f; }},
+      {"bgMode", [](RenderParams& p) { p.bgMode = 3; }},
+  };
+  PreviewSetup setup;
+  setup.bgMode = 2;
+  const RenderParams base = Params(setup);
+  std::vector<uint8_t> before, after, again, back, reference;
+  ASSERT_TRUE(Draw(r, base, before));
+  ASSERT_TRUE(Draw(r, base, before));
+  ASSERT_TRUE(Draw(r, base, before));
+  for (const Case& c : cases) {
+    RenderParams p = base;
+    c.change(p);
+    ASSERT_TRUE(Draw(r, p, after));
+    ASSERT_TRUE(Draw(r, p, again));
+    EXPECT_EQ(r.counters.scenePasses, 1u) << c.name << ": the scene is still the cached one";
+    EXPECT_NE(Corner(before), Corner(after)) << c.name;
+    EXPECT_EQ(after, again) << c.name;
+
+    // The background alone is what a frame drawn anew with these settings shows.
+    RenderParams animated = p;
+    animated.animating = true;
+    Renderer other;
+    ASSERT_TRUE(other.InitGL());
+    Upload(other);
+    ASSERT_TRUE(Draw(other, animated, reference));
+    other.DeInitGL();
+    EXPECT_EQ(Corner(after), Corner(reference)) << c.name;
+
+    ASSERT_TRUE(Draw(r, base, back));
+    EXPECT_EQ(back, before) << c.name;
+  }
+}
+
+TEST_F(FrameTest, ASharedPictureThatIsRenderedAgainIsNotShownStale) {
+  PreviewSetup setup;
+  setup.bgMode = 2;
+  RenderParams p = Params(setup);
+  Renderer second;
+  ASSERT_TRUE(second.InitGL());
+  Upload(second);
+  std::vector<uint8_t> first, shared, sharedAgain, changed, later;
+  ASSERT_TRUE(Draw(r, p, first));
+  ASSERT_TRUE(Draw(second, p, shared));
+  ASSERT_TRUE(Draw(second, p, sharedAgain));
+  EXPECT_EQ(second.counters.scenePasses, 0u) << "the picture of r is shown";
+  EXPECT_EQ(shared, first);
+
+  RenderParams q = p;
+  q.exposure = 2.0f;
+  FinishPreviewParams(r.info, kHostW, kHostH, q);
+  ASSERT_TRUE(Draw(r, q, changed));
+  ASSERT_NE(changed, first);
+  ASSERT_TRUE(Draw(second, p, later));
+  EXPECT_EQ(later, first) << "second still shows the picture of its own settings";
+  second.DeInitGL();
+}
+
+TEST_F(FrameTest, AStillFrameOverTheHostPictureFollowsItsContents) {
+  std::vector<uint8_t> inputPx(size_t(8) * 8 * 4, 255);
+  const uint32_t inputTex = test::MakeRgbaTexture(8, 8, inputPx);
+  HostInput input;
+  input.texture = inputTex;
+  input.width = input.height = 8;
+  PreviewSetup setup;
+  setup.bgMode = 1;
+  const RenderParams p = Params(setup);
+  std::vector<uint8_t> white, stillWhite, red;
+  ASSERT_TRUE(Draw(r, p, white, input));
+  ASSERT_TRUE(Draw(r, p, stillWhite, input));
+  EXPECT_EQ(white, stillWhite);
+  for (size_t i = 0; i < inputPx.size(); i += 4) inputPx[i + 1] = inputPx[i + 2] = 0;
+  glBindTexture(GL_TEXTURE_2D, inputTex);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 8, 8, GL_RGBA, GL_UNSIGNED_BYTE, inputPx.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  ASSERT_TRUE(Draw(r, p, red, input));
+  EXPECT_EQ(r.counters.scenePasses, 1u);
+  EXPECT_EQ(red[1], 0) << "the corner shows the new host picture";
+  EXPECT_EQ(red[0], 255);
+  glDeleteTextures(1, &inputTex);
+}
+
+TEST_F(FrameTest, ACachedFrameMovedInTheFramebufferIsTheOneDrawnThere) {
+  PreviewSetup setup;
+  setup.bgMode = 2;
+  const RenderParams p = Params(setup);
+  const int32_t w = kHostW - 20, h = kHostH - 10;
+  const int32_t moved[4] = {20, 10, w, h}, corner[4] = {0, 0, w, h};
+  std::vector<uint8_t> drawn, copied, elsewhere, elsewhereCopied;
+  std::copy(moved, moved + 4, host.viewport);
+  ASSERT_TRUE(Draw(r, p, drawn));
+  ASSERT_TRUE(Draw(r, p, copied));
+  EXPECT_EQ(drawn, copied);
+  std::copy(corner, corner + 4, host.viewport);
+  ASSERT_TRUE(Draw(r, p, elsewhere));
+  ASSERT_TRUE(Draw(r, p, elsewhereCopied));
+  EXPECT_EQ(r.counters.scenePasses, 1u);
+  EXPECT_EQ(elsewhere, elsewhereCopied);
+  EXPECT_NE(Inside(drawn, corner), Inside(elsewhere, corner)) << "the picture moved along";
+}
+
+}  // namespace
+}  // namespace dvk
