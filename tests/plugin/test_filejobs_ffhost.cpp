@@ -7,59 +7,36 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "core/Files.h"
 #include "tests/plugin/FileJobFixture.h"
+#include "tests/plugin/HostRun.h"
 #include "tests/support/TestSupport.h"
 #include "tools/common/PngIO.h"
 
 namespace dvk {
 namespace {
 
-const std::string kHost = std::string(DVK_BINARY_DIR) + "/bin/ffhost";
 const char* const kModel = "/usr/share/assimp/models/OBJ/spider.obj";
 const char* const kPng = "/usr/share/icons/Adwaita/512x512/places/folder-pictures.png";
 const char* const kSvg = "/usr/share/icons/Adwaita/scalable/places/folder-pictures-symbolic.svg";
 
-std::string PluginPath(bool sourceEdition) {
-  return std::string(DVK_BINARY_DIR) + "/plugins/" +
-         (sourceEdition ? "TarvexOlvane.so" : "DravikOlvane.so");
-}
+using test::IsReady;
+using test::Join;
+using test::PluginPath;
 
 // The Info texts of a host run, in order, played in real time until Info has
 // turned to a text starting with until (at most a minute). A procedural
 // environment keeps the software GL quick.
 std::vector<std::string> InfoTrace(const std::string& plugin, const std::string& args,
                                    const std::string& until) {
-  const std::string command = kHost + " '" + plugin +
+  const std::string command = test::HostPath() + " '" + plugin +
                               "' --realtime --info-changes --size 160x90 --frames 3600" +
                               " --set Environment=1 --until-info '" + until + "' " + args +
                               " 2>/dev/null";
-  std::vector<std::string> trace;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return trace;
-  char line[4096];
-  static const std::regex kLine("frame [0-9]+: Info: (.*)\n?");
-  while (std::fgets(line, sizeof(line), pipe)) {
-    std::cmatch m;
-    if (std::regex_match(line, m, kLine)) trace.push_back(m[1]);
-  }
-  pclose(pipe);
-  return trace;
-}
-
-bool IsReady(const std::string& info) {
-  static const std::regex kReady("Ready - [1-9][0-9]{0,2}(,[0-9]{3})* triangles");
-  return std::regex_match(info, kReady);
-}
-
-std::string Join(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& l : lines) out += "\n  " + l;
-  return out;
+  return test::RunInfoTrace(command);
 }
 
 // Pixels with some alpha in a PNG the host wrote.
@@ -75,7 +52,7 @@ int Covered(const std::string& png) {
 class FileJobsFfhost : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    if (access(kHost.c_str(), X_OK) != 0) GTEST_SKIP() << "no ffhost";
+    if (access(test::HostPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no ffhost";
     if (!FileExists(kModel) || !FileExists(kPng)) GTEST_SKIP() << "no test models or icons";
   }
   bool Source() const { return GetParam(); }
@@ -153,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Editions, FileJobsFfhost, ::testing::Values(false, true
                          });
 
 TEST(LayerLogoFfhost, LogoOnTheLayerBecomesTheObject) {
-  if (access(kHost.c_str(), X_OK) != 0) GTEST_SKIP() << "no ffhost";
+  if (access(test::HostPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no ffhost";
   if (!FileExists(kPng)) GTEST_SKIP() << "no icons";
   const std::string out = test::MakeTempDir("ffhost_layer") + "/layer.png";
   const std::vector<std::string> trace =

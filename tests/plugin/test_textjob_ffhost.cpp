@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Files.h"
+#include "tests/plugin/HostRun.h"
 #include "tests/plugin/TextJobFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tools/common/PngIO.h"
@@ -18,65 +19,28 @@
 namespace dvk {
 namespace {
 
-const std::string kHost = std::string(DVK_BINARY_DIR) + "/bin/ffhost";
-
-std::string PluginPath(bool sourceEdition) {
-  return std::string(DVK_BINARY_DIR) + "/plugins/" +
-         (sourceEdition ? "TarvexOlvane.so" : "DravikOlvane.so");
-}
+using test::IsReady;
+using test::Join;
+using test::PluginPath;
 
 // The Info texts a host run shows, in order, played in real time until Info
 // has turned to a text starting with until for the times-th time (at most a minute).
 std::vector<std::string> InfoTrace(const std::string& plugin, bool sourceEdition,
                                    const std::string& args, const std::string& until,
                                    int times = 1) {
-  std::string command = kHost + " '" + plugin + "' --realtime --info-changes --size 160x90" +
+  std::string command = test::HostPath() + " '" + plugin + "' --realtime --info-changes --size 160x90" +
                         " --frames 3600 --until-info '" + until + "' --until-times " +
                         std::to_string(times);
   if (!sourceEdition) command += " --set 'Shape Source=Text'";
   command += " " + args + " 2>/dev/null";
-  std::vector<std::string> trace;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return trace;
-  char buf[4096];
-  while (std::fgets(buf, sizeof(buf), pipe)) {
-    std::string line = buf;
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    const size_t at = line.find(": Info: ");
-    if (line.rfind("frame ", 0) == 0 && at != std::string::npos) trace.push_back(line.substr(at + 8));
-  }
-  pclose(pipe);
-  return trace;
+  return test::RunInfoTrace(command);
 }
 
-// "Ready - " and a count with a comma before every group of three digits.
-bool IsReady(const std::string& info) {
-  const std::string head = "Ready - ", tail = " triangles";
-  if (info.size() <= head.size() + tail.size() || info.rfind(head, 0) != 0 ||
-      info.compare(info.size() - tail.size(), tail.size(), tail) != 0) {
-    return false;
-  }
-  const std::string count = info.substr(head.size(), info.size() - head.size() - tail.size());
-  if (count[0] == '0') return false;
-  for (size_t i = 0; i < count.size(); ++i) {
-    const bool commaPlace = (count.size() - i) % 4 == 0;
-    if (commaPlace ? count[i] != ',' : !std::isdigit(static_cast<unsigned char>(count[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-std::string Join(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& l : lines) out += "\n  " + l;
-  return out;
-}
 
 class TextFfhost : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    if (access(kHost.c_str(), X_OK) != 0) GTEST_SKIP() << "no ffhost";
+    if (access(test::HostPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no ffhost";
   }
   bool Source() const { return GetParam(); }
 };
