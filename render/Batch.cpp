@@ -1,5 +1,7 @@
 #include "render/Batch.h"
 
+#include "render/GlObjects.h"
+
 #include <GL/glcorearb.h>
 
 #include <algorithm>
@@ -17,10 +19,6 @@ constexpr int32_t kAtlasShrinkRuns = 600;  // oversized runs tolerated before th
 constexpr int32_t kSlotShrinkFrames = 240;
 
 int32_t RoundUp(int32_t v, int32_t step) { return (v + step - 1) / step * step; }
-
-void FreeTexFbos(uint32_t* tex, uint32_t* fbo, int n) {
-  for (int i = 0; i < n; ++i) FreeTexFbo(tex[i], fbo[i]);
-}
 
 // One queued renderer during a run.
 struct RunTile {
@@ -133,12 +131,6 @@ void RunStages(SharedGL& s, const std::vector<RunTile>& tiles, const RunNeeds& n
 }
 
 }  // namespace
-
-void FreeTexFbo(uint32_t& tex, uint32_t& fbo) {
-  if (fbo) glDeleteFramebuffers(1, &fbo);
-  if (tex) glDeleteTextures(1, &tex);
-  tex = fbo = 0;
-}
 
 void FreeBatchAtlas(BatchAtlas& a) {
   FreeTexFbos(a.levelTex, a.levelFbo, kPostLevels);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/GlObjects.h"
 #include "render/PostTargets.h"
 #include "render/RenderTypes.h"
 
@@ -60,9 +61,6 @@ struct BatchPacking {
   int32_t placed = 0;
   int32_t usedW = 0, usedH = 0;
 };
-
-// Deletes the framebuffer and the texture that are not 0 and zeroes both names.
-void FreeTexFbo(uint32_t& tex, uint32_t& fbo);
 
 // Deletes the atlas's textures and framebuffers and zeroes it.
 void FreeBatchAtlas(BatchAtlas& atlas);

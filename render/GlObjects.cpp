@@ -28,4 +28,14 @@ uint32_t MakeFbo(uint32_t texture) {
   return fbo;
 }
 
+void FreeTexFbo(uint32_t& tex, uint32_t& fbo) {
+  if (fbo) glDeleteFramebuffers(1, &fbo);
+  if (tex) glDeleteTextures(1, &tex);
+  tex = fbo = 0;
+}
+
+void FreeTexFbos(uint32_t* tex, uint32_t* fbo, int n) {
+  for (int i = 0; i < n; ++i) FreeTexFbo(tex[i], fbo[i]);
+}
+
 }  // namespace dvk

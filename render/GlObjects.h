@@ -13,4 +13,9 @@ uint32_t MakeTex(int32_t internalFormat, int32_t width, int32_t height, uint32_t
 // GL_FRAMEBUFFER; completeness is not checked.
 uint32_t MakeFbo(uint32_t texture);
 
+// Deletes a texture and its framebuffer (either may be 0) and zeroes both handles.
+void FreeTexFbo(uint32_t& tex, uint32_t& fbo);
+// The same for n pairs.
+void FreeTexFbos(uint32_t* tex, uint32_t* fbo, int n);
+
 }  // namespace dvk
