@@ -150,6 +150,52 @@ TEST_F(FrameTest, AStillFrameOverTheHostPictureFollowsItsContents) {
   glDeleteTextures(1, &inputTex);
 }
 
+// Over the host picture nothing is kept: a cached frame is the full pass over
+// the current picture, for any picture and region.
+TEST_F(FrameTest, CachedFramesOverTheHostPictureMatchTheFullPass) {
+  std::vector<uint8_t> inputPx(size_t(kHostW) * kHostH * 4);
+  for (size_t i = 0; i < inputPx.size(); ++i) inputPx[i] = uint8_t(i * 7 / 5 + i / 640);
+  const uint32_t inputTex = test::MakeRgbaTexture(kHostW, kHostH, inputPx);
+  HostInput input;
+  input.texture = inputTex;
+  input.width = kHostW;
+  input.height = kHostH;
+  const float regions[2][4] = {{0, 0, 1, 1}, {0.1f, 0.2f, 0.8f, 0.9f}};
+  for (const float* region : regions) {
+    Renderer fresh;
+    ASSERT_TRUE(fresh.InitGL());
+    Upload(fresh);
+    PreviewSetup setup;
+    setup.bgMode = 1;
+    RenderParams p = Params(setup);
+    std::copy(region, region + 4, p.region);
+    p.exposure = 1.5f;
+    FinishPreviewParams(fresh.info, kHostW, kHostH, p);
+    RenderParams other = p;
+    other.exposure = 1.7f;
+    FinishPreviewParams(fresh.info, kHostW, kHostH, other);
+
+    std::vector<uint8_t> drawn, split, splitNew, drawnNew, scratch;
+    ASSERT_TRUE(Draw(fresh, p, drawn, input));
+    ASSERT_TRUE(Draw(fresh, p, split, input));
+    EXPECT_EQ(drawn, split) << "region " << region[0];
+
+    for (uint8_t& v : inputPx) v = uint8_t(255 - v);
+    glBindTexture(GL_TEXTURE_2D, inputTex);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kHostW, kHostH, GL_RGBA, GL_UNSIGNED_BYTE,
+                    inputPx.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    ASSERT_TRUE(Draw(fresh, p, splitNew, input));
+    EXPECT_NE(splitNew, split);
+    ASSERT_TRUE(Draw(fresh, other, scratch, input));
+    ASSERT_TRUE(Draw(fresh, p, drawnNew, input));  // rendered again, so a full pass
+    EXPECT_EQ(fresh.counters.scenePasses, 3u);
+    EXPECT_EQ(drawnNew, splitNew) << "region " << region[0];
+    fresh.DeInitGL();
+  }
+  glDeleteTextures(1, &inputTex);
+}
+
 TEST_F(FrameTest, ACachedFrameMovedInTheFramebufferIsTheOneDrawnThere) {
   PreviewSetup setup;
   setup.bgMode = 2;
