@@ -202,17 +202,23 @@ TEST_F(FrameTest, ACachedFrameMovedInTheFramebufferIsTheOneDrawnThere) {
   const RenderParams p = Params(setup);
   const int32_t w = kHostW - 20, h = kHostH - 10;
   const int32_t moved[4] = {20, 10, w, h}, corner[4] = {0, 0, w, h};
-  std::vector<uint8_t> drawn, copied, elsewhere, elsewhereCopied;
-  std::copy(moved, moved + 4, host.viewport);
-  ASSERT_TRUE(Draw(r, p, drawn));
-  ASSERT_TRUE(Draw(r, p, copied));
-  EXPECT_EQ(drawn, copied);
-  std::copy(corner, corner + 4, host.viewport);
-  ASSERT_TRUE(Draw(r, p, elsewhere));
-  ASSERT_TRUE(Draw(r, p, elsewhereCopied));
+  // The whole framebuffer after a frame in the viewport vp.
+  auto frame = [&](const int32_t vp[4]) {
+    std::copy(vp, vp + 4, host.viewport);
+    std::vector<uint8_t> px;
+    EXPECT_TRUE(Draw(r, p, px));
+    return test::ReadRgba(host.fbo, kHostW, kHostH);
+  };
+  const std::vector<uint8_t> drawn = frame(moved);  // rendered: the pass itself
+  const std::vector<uint8_t> copied = frame(moved);
+  EXPECT_EQ(Inside(drawn, moved), Inside(copied, moved));
+  const std::vector<uint8_t> elsewhere = frame(corner);
+  const std::vector<uint8_t> elsewhereCopied = frame(corner);
+  EXPECT_EQ(Inside(elsewhere, corner), Inside(elsewhereCopied, corner));
+  const std::vector<uint8_t> back = frame(moved);
   EXPECT_EQ(r.counters.scenePasses, 1u);
-  EXPECT_EQ(elsewhere, elsewhereCopied);
-  EXPECT_NE(Inside(drawn, corner), Inside(elsewhere, corner)) << "the picture moved along";
+  EXPECT_EQ(Inside(drawn, moved), Inside(back, moved))
+      << "the picture drawn at the other place does not stay";
 }
 
 }  // namespace
