@@ -1,6 +1,7 @@
 #include "shape/Sdf.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/Hash.h"
@@ -238,7 +239,7 @@ void BuildSdfFromPolys(const std::vector<Poly>& polys, double minX, double minY,
   // that bound are measured per texel.
   constexpr int32_t kTile = 8;
   std::vector<uint32_t> stamp(grid.SegmentCount(), 0), found;
-  std::vector<Seg> near;
+  std::array<double, kTile * kTile> best;
   uint32_t mark = 0;
   for (int32_t i0 = 0; i0 < H; i0 += kTile) {
     const int32_t i1 = std::min(i0 + kTile, H);
@@ -261,19 +262,41 @@ void BuildSdfFromPolys(const std::vector<Poly>& polys, double minX, double minY,
       const double limit = std::min(r, std::sqrt(grid.NearestSq(cx, cy, K, rSq)) + reach) + slack;
       found.clear();
       grid.Gather(x0, y0, x1, y1, limit, ++mark, stamp, found);
-      near.clear();
-      for (uint32_t s : found) near.push_back(grid.Segment(s));
+
+      // Segment by segment over the whole tile (the same arithmetic as
+      // SegDistSq): each segment is loaded once per tile, not once per texel.
+      std::array<double, kTile> xs;
+      for (int32_t j = 0; j < kTile; ++j) xs[size_t(j)] = sampleX(j0 + j);
+      best.fill(rSq);
+      for (uint32_t index : found) {
+        const Seg& s = grid.Segment(index);
+        const double dx = s.x1 - s.x0, dy = s.y1 - s.y0;
+        const double len2 = dx * dx + dy * dy;
+        for (int32_t i = i0; i < i1; ++i) {
+          const double y = sampleY(i);
+          double* b = best.data() + size_t((i - i0) * kTile);
+          if (len2 > 0.0) {
+            const double along = (y - s.y0) * dy;
+            for (size_t j = 0; j < size_t(kTile); ++j) {
+              const double t = std::clamp(((xs[j] - s.x0) * dx + along) / len2, 0.0, 1.0);
+              const double ex = s.x0 + t * dx - xs[j], ey = s.y0 + t * dy - y;
+              b[j] = std::min(b[j], ex * ex + ey * ey);
+            }
+          } else {
+            const double ey = s.y0 + 0.0 * dy - y;
+            for (size_t j = 0; j < size_t(kTile); ++j) {
+              const double ex = s.x0 + 0.0 * dx - xs[j];
+              b[j] = std::min(b[j], ex * ex + ey * ey);
+            }
+          }
+        }
+      }
 
       for (int32_t i = i0; i < i1; ++i) {
-        const double y = sampleY(i);
         for (int32_t j = j0; j < j1; ++j) {
           double magnitude = r;
-          if (std::fabs(double(dist[size_t(i) * size_t(W) + size_t(j)])) < threshold) {
-            const double x = sampleX(j);
-            double best = rSq;
-            for (const Seg& s : near) best = std::min(best, SegDistSq(s, x, y));
-            magnitude = std::min(r, std::sqrt(best));
-          }
+          if (std::fabs(double(dist[size_t(i) * size_t(W) + size_t(j)])) < threshold)
+            magnitude = std::min(r, std::sqrt(best[size_t((i - i0) * kTile + j - j0)]));
           store(i, j, magnitude);
         }
       }

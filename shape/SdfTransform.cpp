@@ -79,16 +79,28 @@ void BinaryColumns(std::vector<float>& grid, size_t w, size_t h) {
   }
 }
 
-// The row pass of Edt2D. A row of nothing but kEdtInfinity stays as it is,
-// which is what Edt1D makes of it.
+// The row pass of Edt2D. Rows of nothing but kEdtInfinity or nothing but
+// features get what Edt1D makes of them without it: themselves, and zeros.
 void RowPass(std::vector<float>& grid, size_t w, size_t h, int32_t* v, float* z) {
   std::vector<float> f(w);
   for (size_t y = 0; y < h; ++y) {
     float* row = grid.data() + y * w;
     if (std::all_of(row, row + w, [](float x) { return x == kEdtInfinity; })) continue;
+    if (std::all_of(row, row + w, [](float x) { return x == 0.0f; })) {
+      std::fill(row, row + w, 0.0f);
+      continue;
+    }
     std::copy(row, row + w, f.begin());
     Edt1D(f.data(), int32_t(w), row, v, z);
   }
+}
+
+// Edt2D of a grid that holds nothing but 0 and kEdtInfinity.
+void BinaryEdt2D(std::vector<float>& grid, size_t w, size_t h) {
+  BinaryColumns(grid, w, h);
+  std::vector<int32_t> v(w);
+  std::vector<float> z(w + 1);
+  RowPass(grid, w, h, v.data(), z.data());
 }
 
 }  // namespace
@@ -96,15 +108,13 @@ void RowPass(std::vector<float>& grid, size_t w, size_t h, int32_t* v, float* z)
 void Edt2D(std::vector<float>& grid, int32_t W, int32_t H) {
   if (W <= 0 || H <= 0 || grid.size() < size_t(W) * size_t(H)) return;
   const size_t w = size_t(W), h = size_t(H);
+  if (IsBinary(grid, w * h)) {
+    BinaryEdt2D(grid, w, h);
+    return;
+  }
   const size_t n = std::max(w, h);
   std::vector<float> d(n), z(n + 1);
   std::vector<int32_t> v(n);
-
-  if (IsBinary(grid, w * h)) {
-    BinaryColumns(grid, w, h);
-    RowPass(grid, w, h, v.data(), z.data());
-    return;
-  }
 
   // Columns in blocks of adjacent ones: each row segment read is one cache
   // line instead of one cache miss per texel.
@@ -136,17 +146,16 @@ std::vector<float> SignedDistance(const uint8_t* raster, int32_t W, int32_t H, i
     inside[i] = in ? 0.0f : kEdtInfinity;
     outside[i] = in ? kEdtInfinity : 0.0f;
   }
-  Edt2D(inside, W, H);
-  Edt2D(outside, W, H);
+  BinaryEdt2D(inside, size_t(W), size_t(H));
+  BinaryEdt2D(outside, size_t(W), size_t(H));
 
   out.resize(count);
   const float levelCoverage = float(level) / 255.0f;
   for (size_t i = 0; i < count; ++i) {
-    const float din = std::sqrt(std::min(inside[i], 1e12f));
-    const float dout = std::sqrt(std::min(outside[i], 1e12f));
     const bool in = raster[i] >= level;
-    const float l = in ? dout - 0.5f : -(din - 0.5f);
-    const float used = in ? dout : din;
+    // Only the distance to the other side is used.
+    const float used = std::sqrt(std::min(in ? outside[i] : inside[i], 1e12f));
+    const float l = in ? used - 0.5f : -(used - 0.5f);
     if (used <= 1.5f) {
       const float c = std::clamp(2.0f * (float(raster[i]) / 255.0f - levelCoverage), -1.0f, 1.0f);
       out[i] = 0.5f * l + 0.25f * c;

@@ -115,22 +115,26 @@ std::vector<float> SeparableEdt(std::vector<float> grid, int32_t W, int32_t H) {
 
 TEST(Edt2D, EqualsTheSeparableEdt1DBitForBit) {
   // Binary grids take a shortcut through the columns; grids with other heights
-  // take Edt1D throughout. Both must give what Edt1D gives, including empty
-  // columns and rows, a feature-free grid and a grid of one line.
+  // take Edt1D throughout; rows without a feature or of nothing but features
+  // skip it. All must give what Edt1D gives, including a feature-free grid and
+  // a grid of one line.
   struct Case {
     int32_t W, H;
     uint32_t density;  // percent of feature texels
     bool heights;      // some texels hold finite heights instead of 0
   };
-  const Case cases[] = {{300, 200, 1, false}, {257, 3, 5, false}, {1, 90, 10, false},
-                        {64, 64, 0, false},   {120, 80, 3, true}, {33, 47, 50, false}};
+  const Case cases[] = {{300, 200, 1, false}, {257, 3, 5, false},  {1, 90, 10, false},
+                        {64, 64, 0, false},   {120, 80, 3, true},  {33, 47, 50, false},
+                        {40, 30, 100, false}};
   std::mt19937 rng(5);
   for (const Case& c : cases) {
     std::vector<float> grid(size_t(c.W) * size_t(c.H), kEdtInfinity);
     for (int32_t y = 0; y < c.H; ++y)
       for (int32_t x = 0; x < c.W; ++x) {
-        // Features only in the left two thirds and upper half: empty columns and rows.
-        if (x * 3 > c.W * 2 || y * 2 > c.H || rng() % 100 >= c.density) continue;
+        // Features only in the left two thirds and upper half: empty columns and
+        // rows (and rows of nothing but features at full density).
+        const bool region = c.density == 100 ? y * 2 <= c.H : x * 3 <= c.W * 2 && y * 2 <= c.H;
+        if (!region || rng() % 100 >= c.density) continue;
         grid[y * c.W + x] = c.heights && rng() % 2 ? float(rng() % 500) : 0.0f;
       }
     const std::vector<float> expected = SeparableEdt(grid, c.W, c.H);
