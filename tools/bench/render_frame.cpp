@@ -11,11 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/FontSet.h"
-#include "core/TextContours.h"
 #include "render/RenderFramePreview.h"
 #include "render/Renderer.h"
-#include "shape/ShapeBuilder.h"
+#include "shape/ShapeText.h"
 #include "tools/common/EglContext.h"
 
 namespace {
@@ -32,13 +30,9 @@ dvk::EglContext* Context() {
 }
 
 std::shared_ptr<const dvk::MeshData> TextMesh() {
-  static std::shared_ptr<const dvk::MeshData> mesh = [] {
-    std::vector<dvk::Ring> rings;
-    std::string error;
+  static const std::shared_ptr<const dvk::MeshData> mesh = [] {
     auto m = std::make_shared<dvk::MeshData>();
-    if (dvk::BuildTextContours(dvk::kFonts[0].data, dvk::kFonts[0].size, nullptr, 0, "Olvane",
-                               0.0f, 0.0f, 0, rings, error))
-      dvk::BuildShapeFromPolys(rings, dvk::ShapeOptions(), *m);
+    dvk::BuildBuiltinTextShape("Olvane", 0, dvk::ShapeOptions(), *m);
     return m;
   }();
   return mesh;

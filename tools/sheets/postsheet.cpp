@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "core/FontSet.h"
-#include "core/TextContours.h"
 #include "render/PostPlan.h"
 #include "render/RenderFramePreview.h"
 #include "render/Renderer.h"
-#include "shape/ShapeBuilder.h"
+#include "shape/ShapeText.h"
 #include "tools/common/EglContext.h"
 #include "tools/common/PngIO.h"
 
@@ -23,17 +21,9 @@ namespace {
 using namespace dvk;
 
 std::shared_ptr<MeshData> TextMesh(const std::string& text) {
-  std::vector<Ring> rings;
-  std::string error;
-  if (!BuildTextContours(kFonts[0].data, kFonts[0].size, nullptr, 0, text, 0.0f, 0.0f, 0, rings,
-                         error)) {
-    std::fprintf(stderr, "postsheet: %s\n", error.c_str());
-    return nullptr;
-  }
   auto mesh = std::make_shared<MeshData>();
-  ShapeOptions options;
-  if (!BuildShapeFromPolys(rings, options, *mesh)) {
-    std::fprintf(stderr, "postsheet: %s\n", mesh->error.c_str());
+  if (!BuildBuiltinTextShape(text, 0, ShapeOptions(), *mesh)) {
+    std::fprintf(stderr, "%s: %s\n", "postsheet", mesh->error.c_str());
     return nullptr;
   }
   return mesh;
