@@ -42,6 +42,8 @@ void CFFGLPluginManager::SetParamInfo(unsigned int index, const char* name, unsi
     if (defaultValue > 1.0f) defaultValue = 1.0f;
   }
   p->defaultValue = defaultValue;
+  p->elementNames.assign(1, std::string());
+  p->elementValues.assign(1, 0.0f);
 }
 
 void CFFGLPluginManager::SetParamInfo(unsigned int index, const char* name, unsigned int type,
@@ -53,7 +55,10 @@ void CFFGLPluginManager::SetParamInfo(unsigned int index, const char* name, unsi
 void CFFGLPluginManager::SetParamInfo(unsigned int index, const char* name, unsigned int type,
                                       const char* defaultText) {
   ParamInfo* p = Register(index, name, type);
-  if (p) p->defaultText = defaultText ? defaultText : "";
+  if (!p) return;
+  p->defaultText = defaultText ? defaultText : "";
+  p->elementNames.assign(1, std::string());
+  p->elementValues.assign(1, 0.0f);
 }
 
 void CFFGLPluginManager::SetOptionParamInfo(unsigned int index, const char* name,
@@ -167,7 +172,7 @@ bool CFFGLPluginManager::GetParamVisibility(unsigned int index) const {
 
 unsigned int CFFGLPluginManager::GetNumParamElements(unsigned int index) const {
   const ParamInfo* p = Find(index);
-  return p ? static_cast<unsigned int>(p->elementNames.size()) : 0;
+  return p ? static_cast<unsigned int>(p->elementNames.size()) : FF_FAIL;
 }
 
 const char* CFFGLPluginManager::GetParamElementName(unsigned int index,
@@ -220,6 +225,12 @@ const char* CFFGLPluginManager::GetFileParamExtension(unsigned int index,
 uint64_t CFFGLPluginManager::GetPendingEvents(unsigned int index) const {
   const ParamInfo* p = Find(index);
   return p ? p->pendingEvents : 0;
+}
+
+uint32_t CFFGLPluginManager::GetNumPendingParamEvents() const {
+  uint32_t n = 0;
+  for (const ParamInfo& p : params_) n += p.registered && p.pendingEvents != 0;
+  return n;
 }
 
 bool CFFGLPluginManager::TakeParamEvents(ParamEventsStruct* events) {

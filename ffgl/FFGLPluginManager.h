@@ -24,12 +24,13 @@ class CFFGLPluginManager {
   void SetTimeSupported(bool supported);
 
   // Numeric parameter. A standard slider's default is clamped to 0..1; other
-  // types (the colours among them) keep theirs.
+  // types (the colours among them) keep theirs. Numeric and text parameters
+  // count as one unnamed element of value 0, as hosts expect.
   void SetParamInfo(unsigned int index, const char* name, unsigned int type, float defaultValue);
   void SetParamInfo(unsigned int index, const char* name, unsigned int type, double defaultValue) {
     SetParamInfo(index, name, type, static_cast<float>(defaultValue));
   }
-  // Boolean or event parameter: default 1 or 0.
+  // Boolean or event parameter: default 1 or 0; no elements.
   void SetParamInfo(unsigned int index, const char* name, unsigned int type, bool defaultValue);
   // Text parameter (null default: empty).
   void SetParamInfo(unsigned int index, const char* name, unsigned int type,
@@ -83,6 +84,8 @@ class CFFGLPluginManager {
   const char* GetParamDefaultText(unsigned int index) const;
   bool GetParamVisibility(unsigned int index) const;  // false when unknown
 
+  // Option elements, 1 for numeric and text parameters, 0 for boolean, event
+  // and file parameters; FF_FAIL when unknown.
   unsigned int GetNumParamElements(unsigned int index) const;
   const char* GetParamElementName(unsigned int index, unsigned int element) const;
   // False for an unknown parameter or element.
@@ -97,6 +100,8 @@ class CFFGLPluginManager {
 
   // Pending events of one parameter (0 when none or unknown).
   uint64_t GetPendingEvents(unsigned int index) const;
+  // Parameters with pending events: what TakeParamEvents would hand over with room for all.
+  uint32_t GetNumPendingParamEvents() const;
   // Writes up to events->numEvents pending events in index order, sets
   // numEvents to the count written and clears exactly those. False on a null
   // record or a null buffer with room.

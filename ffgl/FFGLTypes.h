@@ -178,7 +178,7 @@ struct GetRangeStruct {
 
 struct GetStringStructTag {
   char* address;
-  uint32_t maxToWrite;
+  uint32_t maxToWrite;  // characters, not counting the NUL: the buffer holds one more byte
 };
 
 struct GetStringStruct {
@@ -192,8 +192,13 @@ struct ParamEventStruct {
 };
 
 struct ParamEventsStruct {
-  uint32_t numEvents;  // in: room in events; out: how many were written
-  ParamEventStruct* events;
+  uint32_t numEvents;  // in: room in events; out: how many were written (or are pending)
+  ParamEventStruct* events;  // null: the host only asks how many events are pending
+};
+
+struct GetThumbnailStruct {
+  uint32_t width, height;  // set by the plug-in, 0 when it has no thumbnail
+  void* rgbaPixelBuffer;   // null: the host only asks for the size
 };
 
 // The host's log function, given through SetLogCallback.

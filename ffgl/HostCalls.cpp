@@ -17,11 +17,18 @@ FFMixed UInt(uint32_t value) {
 
 FFMixed Fail() { return UInt(FF_FAIL); }
 
-FFMixed Pointer(const void* p) {
-  if (!p) return Fail();
+FFMixed PointerOrNull(const void* p) {
   FFMixed m;
   m.PointerValue = const_cast<void*>(p);
   return m;
+}
+
+FFMixed Pointer(const void* p) { return p ? PointerOrNull(p) : Fail(); }
+
+// Queries whose answer is a pointer: a failure is null, not FF_FAIL.
+bool AnswersNullOnFailure(uint32_t code) {
+  return code == FF_GET_PARAMETER_NAME || code == FF_GET_PARAMETER_ELEMENT_NAME ||
+         code == FF_GET_FILE_PARAMETER_EXTENSION || code == FF_GET_PLUGIN_SHORT_NAME;
 }
 
 FFMixed Float(float value) {
@@ -112,11 +119,11 @@ FFMixed Deinstantiate(PluginHostState& state, void* instanceID) {
   return UInt(FF_SUCCESS);
 }
 
+// maxToWrite counts characters; the host's buffer has one byte more for the NUL.
 FFMixed CopyString(const char* text, GetStringStruct* query) {
   if (!text || !query || !query->stringBuffer.address || query->stringBuffer.maxToWrite == 0)
     return Fail();
-  const size_t room = query->stringBuffer.maxToWrite - 1;
-  const size_t n = std::min(std::strlen(text), room);
+  const size_t n = std::min<size_t>(std::strlen(text), query->stringBuffer.maxToWrite);
   std::memcpy(query->stringBuffer.address, text, n);
   query->stringBuffer.address[n] = '\0';
   return UInt(FF_SUCCESS);
@@ -177,6 +184,28 @@ FFMixed InstanceCall(CFFGLPlugin& p, uint32_t code, FFMixed input) {
     case FF_SET_SAMPLERATE:
       p.SetSampleRate(input.UIntValue);
       return UInt(FF_SUCCESS);
+    case FF_ENABLE_PLUGIN_CAP:
+      // Only the texture orientation can be switched, and only when supported.
+      if (input.UIntValue != FF_CAP_TOP_LEFT_TEXTURE_ORIENTATION ||
+          !p.SupportsTopLeftTextureOrientation())
+        return Fail();
+      p.EnableTopLeftTextureOrientation(true);
+      return UInt(FF_SUCCESS);
+    case FF_GET_PARAMETER_EVENTS: {
+      auto* s = static_cast<ParamEventsStruct*>(input.PointerValue);
+      if (!s) return Fail();
+      // No buffer: the host asks how many are pending, and nothing is consumed.
+      if (!s->events) {
+        s->numEvents = p.GetNumPendingParamEvents();
+        return UInt(FF_SUCCESS);
+      }
+      return Result(p.TakeParamEvents(s) ? FF_SUCCESS : FF_FAIL);
+    }
+    case FF_GET_PARAM_DISPLAY_NAME: {
+      // Our plug-ins never override a parameter's shown name.
+      auto* s = static_cast<GetStringStruct*>(input.PointerValue);
+      return s ? CopyString("", s) : Fail();
+    }
     default:
       return Fail();
   }
@@ -188,7 +217,7 @@ FFMixed QueryCall(CFFGLPlugin& q, uint32_t code, FFMixed input) {
     case FF_GET_NUM_PARAMETERS:
       return UInt(q.GetNumParams());
     case FF_GET_PARAMETER_NAME:
-      return Pointer(q.GetParamName(input.UIntValue));
+      return PointerOrNull(q.GetParamName(input.UIntValue));
     case FF_GET_PARAMETER_DEFAULT:
       if (!q.IsParamRegistered(input.UIntValue)) return Fail();
       if (q.IsTextParam(input.UIntValue)) return Pointer(q.GetParamDefaultText(input.UIntValue));
@@ -206,24 +235,18 @@ FFMixed QueryCall(CFFGLPlugin& q, uint32_t code, FFMixed input) {
         default:
           return UInt(FF_FALSE);
       }
-    case FF_ENABLE_PLUGIN_CAP:
-      if (input.UIntValue != FF_CAP_TOP_LEFT_TEXTURE_ORIENTATION) return UInt(FF_FALSE);
-      q.EnableTopLeftTextureOrientation(true);
-      return UInt(q.UsesTopLeftTextureOrientation() ? FF_TRUE : FF_FALSE);
     case FF_GET_PARAMETER_TYPE:
       return UInt(q.GetParamType(input.UIntValue));
     case FF_GET_PARAMETER_USAGE:
       return UInt(q.IsParamRegistered(input.UIntValue) ? 0 : FF_FAIL);
-    case FF_GET_PLUGIN_SHORT_NAME: {
-      FFMixed m;
-      m.PointerValue = q.GetShortName();
-      return m;
-    }
+    case FF_GET_PLUGIN_SHORT_NAME:
+      return PointerOrNull(q.GetShortName());
     case FF_GET_NUM_PARAMETER_ELEMENTS:
       return UInt(q.GetNumParamElements(input.UIntValue));
     case FF_GET_PARAMETER_ELEMENT_NAME: {
       auto* s = static_cast<const GetParameterElementNameStruct*>(input.PointerValue);
-      return s ? Pointer(q.GetParamElementName(s->ParameterNumber, s->ElementNumber)) : Fail();
+      return PointerOrNull(s ? q.GetParamElementName(s->ParameterNumber, s->ElementNumber)
+                             : nullptr);
     }
     case FF_GET_PARAMETER_ELEMENT_VALUE: {
       auto* s = static_cast<const GetParameterElementValueStruct*>(input.PointerValue);
@@ -241,18 +264,16 @@ FFMixed QueryCall(CFFGLPlugin& q, uint32_t code, FFMixed input) {
       return UInt(q.GetNumFileParamExtensions(input.UIntValue));
     case FF_GET_FILE_PARAMETER_EXTENSION: {
       auto* s = static_cast<const GetFileParameterExtensionStruct*>(input.PointerValue);
-      return s ? Pointer(q.GetFileParamExtension(s->ParameterNumber, s->ExtensionNumber))
-               : Fail();
+      return PointerOrNull(s ? q.GetFileParamExtension(s->ParameterNumber, s->ExtensionNumber)
+                             : nullptr);
     }
     case FF_GET_PARAMETER_VISIBILITY:
+      if (!q.IsParamRegistered(input.UIntValue)) return Fail();
       return UInt(q.GetParamVisibility(input.UIntValue) ? FF_TRUE : FF_FALSE);
-    case FF_GET_PARAMETER_EVENTS:
-      return UInt(q.TakeParamEvents(static_cast<ParamEventsStruct*>(input.PointerValue))
-                      ? FF_SUCCESS
-                      : FF_FAIL);
     case FF_GET_RANGE: {
+      // Every parameter, and an unknown index too, spans 0..1.
       auto* s = static_cast<GetRangeStruct*>(input.PointerValue);
-      if (!s || !q.IsParamRegistered(s->parameterNumber)) return Fail();
+      if (!s) return Fail();
       s->range.min = 0.0f;
       s->range.max = 1.0f;
       return UInt(FF_SUCCESS);
@@ -260,10 +281,6 @@ FFMixed QueryCall(CFFGLPlugin& q, uint32_t code, FFMixed input) {
     case FF_GET_PARAM_GROUP: {
       auto* s = static_cast<GetStringStruct*>(input.PointerValue);
       return s ? CopyString(q.GetParamGroup(s->parameterNumber), s) : Fail();
-    }
-    case FF_GET_PARAM_DISPLAY_NAME: {
-      auto* s = static_cast<GetStringStruct*>(input.PointerValue);
-      return s ? CopyString(q.GetParamName(s->parameterNumber), s) : Fail();
     }
     default:
       return Fail();
@@ -276,7 +293,6 @@ bool IsQueryCall(uint32_t code) {
     case FF_GET_PARAMETER_NAME:
     case FF_GET_PARAMETER_DEFAULT:
     case FF_GET_PLUGIN_CAPS:
-    case FF_ENABLE_PLUGIN_CAP:
     case FF_GET_PARAMETER_TYPE:
     case FF_GET_PARAMETER_USAGE:
     case FF_GET_PLUGIN_SHORT_NAME:
@@ -288,10 +304,8 @@ bool IsQueryCall(uint32_t code) {
     case FF_GET_NUM_FILE_PARAMETER_EXTENSIONS:
     case FF_GET_FILE_PARAMETER_EXTENSION:
     case FF_GET_PARAMETER_VISIBILITY:
-    case FF_GET_PARAMETER_EVENTS:
     case FF_GET_RANGE:
     case FF_GET_PARAM_GROUP:
-    case FF_GET_PARAM_DISPLAY_NAME:
       return true;
     default:
       return false;
@@ -312,8 +326,12 @@ FFMixed Dispatch(PluginHostState& state, uint32_t code, FFMixed input, void* ins
       state.queryObject = nullptr;
       return UInt(FF_SUCCESS);
     }
-    case FF_GET_THUMBNAIL:
+    case FF_GET_THUMBNAIL: {
+      // We ship none; the size tells the host so too.
+      auto* s = static_cast<GetThumbnailStruct*>(input.PointerValue);
+      if (s) s->width = s->height = 0;
       return Fail();
+    }
     case FF_INSTANTIATE_GL:
       return Instantiate(state, static_cast<const FFGLViewportStruct*>(input.PointerValue));
     case FF_DEINSTANTIATE_GL:
@@ -323,7 +341,8 @@ FFMixed Dispatch(PluginHostState& state, uint32_t code, FFMixed input, void* ins
   }
   if (IsQueryCall(code)) {
     CFFGLPlugin* q = Answerer(state, instanceID);
-    return q ? QueryCall(*q, code, input) : Fail();
+    if (q) return QueryCall(*q, code, input);
+    return AnswersNullOnFailure(code) ? PointerOrNull(nullptr) : Fail();
   }
   CFFGLPlugin* p = FindInstance(state, instanceID);
   return p ? InstanceCall(*p, code, input) : Fail();
@@ -342,7 +361,7 @@ FFMixed HandleHostCall(PluginHostState& state, uint32_t functionCode, FFMixed in
   try {
     return Dispatch(state, functionCode, input, instanceID);
   } catch (...) {
-    return Fail();
+    return AnswersNullOnFailure(functionCode) ? PointerOrNull(nullptr) : Fail();
   }
 }
 

@@ -125,6 +125,28 @@ TEST(Ffhost, PassesTimeBeatInputAndTextToThePlugin) {
   EXPECT_TRUE(Contains(r.output, "SamplePlugin: DeInitGL")) << r.output;
 }
 
+TEST(Ffhost, GivesAnEffectADefaultInputPicture) {
+  const HostRun r = Ffhost(kSample + " --size 16x8 --info");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(Contains(r.output, " input 16x8 in 32x16\n")) << r.output;
+}
+
+TEST(Ffhost, ReadsEventsEveryFrame) {
+  const HostRun r = Ffhost(kSample + " --size 8x8 --frames 2 --events");
+  ASSERT_EQ(r.status, 0) << r.output;
+  // The Info text changes every frame; the default push announced it too.
+  EXPECT_TRUE(Contains(r.output, "frame 1: event 4 flags 0x4\nframe 2: event 4 flags 0x4\n"))
+      << r.output;
+}
+
+TEST(Ffhost, LeavesRoomForTheNulInTextQueries) {
+  const std::string leak = std::string(DVK_BINARY_DIR) + "/tests/ffgl/StateLeakPlugin.so";
+  const HostRun r = Ffhost(leak + " --list");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(Contains(r.output, "\tStarting...\t" + std::string(255, 'g') + "\tvisible"))
+      << r.output;
+}
+
 TEST(Ffhost, AsksForTheGivenGlVersion) {
   const HostRun r = Ffhost(kSample + " --size 8x8 --gl 3.3");
   ASSERT_EQ(r.status, 0) << r.output;
@@ -136,7 +158,14 @@ TEST(Ffhost, FailsWhenThePluginLeavesTheStateDirty) {
   const HostRun r = Ffhost(leak + " --size 8x8 --frames 2");
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_TRUE(Contains(r.output, "frame 2: viewport check failed")) << r.output;
-  EXPECT_TRUE(Contains(r.output, "blending 1 (want 0)")) << r.output;
+  for (const char* item :
+       {"blending 1 (want 0)", "blend source rgb 770 (want 1)",
+        "blend destination alpha 771 (want 0)", "depth function 515 (want 513)",
+        "front face 2304 (want 2305)", "uniform buffer ", "cube map texture on unit ",
+        "active texture unit "})
+    EXPECT_TRUE(Contains(r.output, item)) << item << "\n" << r.output;
+  // Each call starts from a clean state again: de-instantiation passes.
+  EXPECT_FALSE(Contains(r.output, "deinstantiate:")) << r.output;
   EXPECT_TRUE(Contains(r.output, "frame 1: glerror check failed: 0x0500")) << r.output;
   EXPECT_TRUE(Contains(r.output, "10 passed, 6 failed\n")) << r.output;
 }

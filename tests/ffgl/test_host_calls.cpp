@@ -236,8 +236,12 @@ TEST_F(HostCallsTest, QueriesWithAnInstanceAreAnsweredByIt) {
   EXPECT_STREQ(static_cast<const char*>(Call(FF_GET_PARAMETER_ELEMENT_NAME, P(&q), id).PointerValue),
                "Only");
 
+  // Count first, consuming nothing, then fetch.
+  ParamEventsStruct count{5, nullptr};
+  ASSERT_EQ(Call(FF_GET_PARAMETER_EVENTS, P(&count), id).UIntValue, FF_SUCCESS);
+  EXPECT_EQ(count.numEvents, 3u);
   ParamEventStruct buf[8];
-  ParamEventsStruct ev{8, buf};
+  ParamEventsStruct ev{count.numEvents, buf};
   ASSERT_EQ(Call(FF_GET_PARAMETER_EVENTS, P(&ev), id).UIntValue, FF_SUCCESS);
   std::vector<std::pair<uint32_t, uint64_t>> got;
   for (uint32_t k = 0; k < ev.numEvents; ++k) got.push_back({buf[k].ParameterNumber, buf[k].eventFlags});
@@ -265,18 +269,116 @@ TEST_F(HostCallsTest, InfoCapsAndStringQueries) {
   EXPECT_EQ(Call(FF_GET_PLUGIN_CAPS, U(FF_CAP_SET_TIME)).UIntValue, FF_TRUE);
   EXPECT_EQ(Call(FF_GET_PLUGIN_CAPS, U(FF_CAP_MINIMUM_INPUT_FRAMES)).UIntValue, 1u);
   EXPECT_EQ(Call(FF_GET_PLUGIN_CAPS, U(FF_CAP_TOP_LEFT_TEXTURE_ORIENTATION)).UIntValue, FF_FALSE);
-  EXPECT_EQ(Call(FF_ENABLE_PLUGIN_CAP, U(FF_CAP_TOP_LEFT_TEXTURE_ORIENTATION)).UIntValue, FF_FALSE);
 
   char small[4];
-  GetStringStruct group{dvk::kSampleLevel, {small, sizeof small}};
+  std::memset(small, 'x', sizeof small);
+  GetStringStruct group{dvk::kSampleLevel, {small, sizeof small - 1}};
   ASSERT_EQ(Call(FF_GET_PARAM_GROUP, P(&group)).UIntValue, FF_SUCCESS);
-  EXPECT_STREQ(small, "Col");  // cut to what fits, terminated
+  EXPECT_STREQ(small, "Col");  // maxToWrite characters, then the NUL in the spare byte
   GetStringStruct none{dvk::kSampleLevel, {nullptr, 8}};
   EXPECT_EQ(Call(FF_GET_PARAM_DISPLAY_NAME, P(&none)).UIntValue, FF_FAIL);
 
   script.calls.clear();
   EXPECT_EQ(Call(FF_DEINITIALISE, U(0)).UIntValue, FF_SUCCESS);
   EXPECT_EQ(script.calls, std::vector<std::string>{"destroy"});
+}
+
+uint64_t Bits(FFMixed m) { return reinterpret_cast<uintptr_t>(m.PointerValue); }
+
+// Every answer in full 64 bits: a failed pointer query is null, a failed
+// plain one FF_FAIL with a clear upper half.
+TEST_F(HostCallsTest, AnswersInFullAsTheInterfaceSays) {
+  void* id = Instantiate();
+  ASSERT_NE(id, nullptr);
+  const uint64_t kFail = FF_FAIL, kNull = 0;
+  GetParameterElementNameStruct pastElement{dvk::kSampleColor, 9}, unknownElement{40, 0};
+  GetFileParameterExtensionStruct pastExtension{dvk::kSamplePicture, 2}, unknownFile{40, 0};
+  char buf[16] = {};
+  GetStringStruct unknownGroup{40, {buf, sizeof buf - 1}}, noRoom{dvk::kSampleLevel, {buf, 0}};
+  GetStringStruct displayName{dvk::kSampleLevel, {buf, sizeof buf - 1}};
+  ParamEventsStruct countQuery{0, nullptr};
+  GetRangeStruct unknownRange{40, {5, 5}};
+  GetThumbnailStruct thumb{7, 7, nullptr};
+  struct Row {
+    const char* what;
+    uint32_t code;
+    FFMixed in;
+    bool instance;
+    uint64_t want;
+  } rows[] = {
+      {"name of an unknown index", FF_GET_PARAMETER_NAME, U(40), false, kNull},
+      {"element past the count", FF_GET_PARAMETER_ELEMENT_NAME, P(&pastElement), false, kNull},
+      {"element of an unknown index", FF_GET_PARAMETER_ELEMENT_NAME, P(&unknownElement), true,
+       kNull},
+      {"element without a query", FF_GET_PARAMETER_ELEMENT_NAME, P(nullptr), false, kNull},
+      {"extension past the count", FF_GET_FILE_PARAMETER_EXTENSION, P(&pastExtension), false,
+       kNull},
+      {"extension of an unknown index", FF_GET_FILE_PARAMETER_EXTENSION, P(&unknownFile), false,
+       kNull},
+      {"short name", FF_GET_PLUGIN_SHORT_NAME, U(0), false, kNull},
+      {"display without an instance", FF_GET_PARAMETER_DISPLAY, U(0), false, kFail},
+      {"elements of a standard slider", FF_GET_NUM_PARAMETER_ELEMENTS, U(dvk::kSampleLevel),
+       false, 1},
+      {"elements of a text", FF_GET_NUM_PARAMETER_ELEMENTS, U(dvk::kSampleInfo), false, 1},
+      {"elements of a file", FF_GET_NUM_PARAMETER_ELEMENTS, U(dvk::kSamplePicture), false, 0},
+      {"elements of an option", FF_GET_NUM_PARAMETER_ELEMENTS, U(dvk::kSampleColor), true, 4},
+      {"elements of an unknown index", FF_GET_NUM_PARAMETER_ELEMENTS, U(40), false, kFail},
+      {"visibility", FF_GET_PARAMETER_VISIBILITY, U(dvk::kSampleLevel), false, FF_TRUE},
+      {"visibility of an unknown index", FF_GET_PARAMETER_VISIBILITY, U(40), false, kFail},
+      {"visibility of an unknown index, instance", FF_GET_PARAMETER_VISIBILITY, U(40), true,
+       kFail},
+      {"enable without an instance", FF_ENABLE_PLUGIN_CAP,
+       U(FF_CAP_TOP_LEFT_TEXTURE_ORIENTATION), false, kFail},
+      {"enable an unsupported capability", FF_ENABLE_PLUGIN_CAP,
+       U(FF_CAP_TOP_LEFT_TEXTURE_ORIENTATION), true, kFail},
+      {"enable a fixed capability", FF_ENABLE_PLUGIN_CAP, U(FF_CAP_SET_TIME), true, kFail},
+      {"thumbnail", FF_GET_THUMBNAIL, P(&thumb), false, kFail},
+      {"range of an unknown index", FF_GET_RANGE, P(&unknownRange), false, FF_SUCCESS},
+      {"range without a query", FF_GET_RANGE, P(nullptr), false, kFail},
+      {"group of an unknown index", FF_GET_PARAM_GROUP, P(&unknownGroup), false, kFail},
+      {"group with no room", FF_GET_PARAM_GROUP, P(&noRoom), false, kFail},
+      {"display name without an instance", FF_GET_PARAM_DISPLAY_NAME, P(&displayName), false,
+       kFail},
+      {"display name", FF_GET_PARAM_DISPLAY_NAME, P(&displayName), true, FF_SUCCESS},
+      {"events without an instance", FF_GET_PARAMETER_EVENTS, P(&countQuery), false, kFail},
+      {"events without a query", FF_GET_PARAMETER_EVENTS, P(nullptr), true, kFail},
+      {"usage of an unknown index", FF_GET_PARAMETER_USAGE, U(40), false, kFail},
+  };
+  buf[0] = 'x';
+  for (const Row& r : rows) {
+    EXPECT_EQ(Bits(Call(r.code, r.in, r.instance ? id : nullptr)), r.want) << r.what;
+  }
+  EXPECT_EQ(thumb.width, 0u);
+  EXPECT_EQ(thumb.height, 0u);
+  EXPECT_EQ(unknownRange.range.min, 0.0f);
+  EXPECT_EQ(unknownRange.range.max, 1.0f);
+  EXPECT_STREQ(buf, "");  // the display name override is empty
+}
+
+// A plug-in that can take top-left textures switches to them when asked.
+class TopLeftPlugin : public CFFGLPlugin {
+ public:
+  TopLeftPlugin() : CFFGLPlugin(true) {}
+};
+
+FFResult TopLeftFactory(CFFGLPlugin** out) {
+  *out = new TopLeftPlugin();
+  return FF_SUCCESS;
+}
+
+TEST(HostCallsCaps, EnablingASupportedCapability) {
+  static CFFGLPluginInfo info(TopLeftFactory, "TOPL", "Top left", 2, 1, 1, 0, FF_SOURCE, "", "");
+  dvk::PluginHostState state{&info};
+  FFGLViewportStruct vp{0, 0, 8, 8};
+  void* id = dvk::HandleHostCall(state, FF_INSTANTIATE_GL, P(&vp), nullptr).PointerValue;
+  auto* p = static_cast<CFFGLPlugin*>(id);
+  ASSERT_FALSE(p->UsesTopLeftTextureOrientation());
+  EXPECT_EQ(dvk::HandleHostCall(state, FF_ENABLE_PLUGIN_CAP,
+                                U(FF_CAP_TOP_LEFT_TEXTURE_ORIENTATION), id)
+                .UIntValue,
+            FF_SUCCESS);
+  EXPECT_TRUE(p->UsesTopLeftTextureOrientation());
+  dvk::HandleHostCall(state, FF_DEINSTANTIATE_GL, U(0), id);
 }
 
 TEST(HostCallsFirstUse, InstantiationAlsoMakesTheQueryObject) {

@@ -101,15 +101,37 @@ TEST_F(ManagerTest, ElementsReplacedOnlyWithEqualLengthLists) {
 
   // Only option parameters have elements to replace.
   m.SetParamElements(1, {"a"}, {1.0f}, true);
-  EXPECT_EQ(m.GetNumParamElements(1), 0u);
+  EXPECT_EQ(m.GetNumParamElements(1), 1u);
+  EXPECT_STREQ(m.GetParamElementName(1, 0), "");
   EXPECT_EQ(m.GetPendingEvents(1), 0u);
 }
 
+TEST(PluginManager, ElementCountsByKindOfParameter) {
+  CFFGLPluginManager m;
+  m.SetParamInfo(0, "Level", FF_TYPE_STANDARD, 0.5f);
+  m.SetParamInfo(1, "Red", FF_TYPE_RED, 1.0f);
+  m.SetParamInfo(2, "Text", FF_TYPE_TEXT, "t");
+  m.SetParamInfo(3, "On", FF_TYPE_BOOLEAN, true);
+  m.SetParamInfo(4, "Go", FF_TYPE_EVENT, false);
+  m.SetFileParamInfo(5, "File", {"png"}, "");
+  m.SetOptionParamInfo(6, "Mode", 3, 0.0f);
+  const unsigned int want[] = {1, 1, 1, 0, 0, 0, 3, FF_FAIL};
+  for (unsigned int i = 0; i < 8; ++i) EXPECT_EQ(m.GetNumParamElements(i), want[i]) << i;
+  // The one element of a numeric or text parameter is unnamed, of value 0.
+  float v = -1;
+  ASSERT_TRUE(m.GetParamElementValue(0, 0, v));
+  EXPECT_EQ(v, 0.0f);
+  EXPECT_STREQ(m.GetParamElementName(2, 0), "");
+  EXPECT_EQ(m.GetParamElementName(3, 0), nullptr);
+}
+
 TEST_F(ManagerTest, EventsAreReadInIndexOrderAndCleared) {
+  EXPECT_EQ(m.GetNumPendingParamEvents(), 0u);
   m.RaiseParamEvent(3, FF_EVENT_FLAG_VALUE);
   m.RaiseParamEvent(1, FF_EVENT_FLAG_VALUE);
   m.RaiseParamEvent(1, FF_EVENT_FLAG_DISPLAY_NAME);
   m.RaiseParamEvent(2, FF_EVENT_FLAG_VALUE);
+  EXPECT_EQ(m.GetNumPendingParamEvents(), 3u);  // one per parameter
 
   ParamEventStruct buf[2];
   ParamEventsStruct ev{2, buf};
@@ -120,6 +142,7 @@ TEST_F(ManagerTest, EventsAreReadInIndexOrderAndCleared) {
   EXPECT_EQ(buf[1].ParameterNumber, 2u);
   // What did not fit stays pending for the next read.
   EXPECT_EQ(m.GetPendingEvents(3), FF_EVENT_FLAG_VALUE);
+  EXPECT_EQ(m.GetNumPendingParamEvents(), 1u);
 
   ev = {2, buf};
   ASSERT_TRUE(m.TakeParamEvents(&ev));

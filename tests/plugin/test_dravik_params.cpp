@@ -42,7 +42,11 @@ void CheckRegistry(bool sourceEdition) {
       EXPECT_FLOAT_EQ(plugin.GetParamDefault(i), d);
       EXPECT_FLOAT_EQ(plugin.GetFloatParameter(i), d);
     }
-    if (e.elements != std::vector<std::string>{"*"}) {
+    if (e.type != 11) {
+      // Hosts see one unnamed element for numeric and text parameters.
+      const bool none = e.type == 0 || e.type == 1 || e.type == 14;
+      EXPECT_EQ(plugin.GetNumParamElements(i), none ? 0u : 1u);
+    } else if (e.elements != std::vector<std::string>{"*"}) {
       ASSERT_EQ(plugin.GetNumParamElements(i), e.elements.size());
       for (unsigned k = 0; k < e.elements.size(); ++k) {
         EXPECT_STREQ(plugin.GetParamElementName(i, k), e.elements[k].c_str());

@@ -140,8 +140,10 @@ TEST(FfhostEditions, SourceEditionList) {
 TEST(FfhostEditions, WithoutOpenGL41EveryFrameFails) {
   if (!HostBuilt()) GTEST_SKIP() << "ffhost not built";
   for (bool source : {false, true}) {
-    const std::string out =
-        RunHost(PluginPath(source) + " --gl 3.3 --size 64x36 --frames 3 --info --set Bloom=0.9");
+    int status = -1;
+    const std::string out = RunHost(
+        PluginPath(source) + " --gl 3.3 --size 64x36 --frames 3 --info --set Bloom=0.9", &status);
+    EXPECT_EQ(status, 1) << out;  // failed frames fail the run
     EXPECT_NE(out.find("frame 1: ProcessOpenGL failed"), std::string::npos) << out;
     EXPECT_NE(out.find("3 frames failed"), std::string::npos) << out;
     EXPECT_NE(out.find("Info: OpenGL setup failed (needs OpenGL 4.1)"), std::string::npos) << out;

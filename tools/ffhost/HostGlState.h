@@ -1,5 +1,10 @@
 // The GL state an FFGL host hands to a plug-in and expects back after each
-// call: its framebuffer and viewport bound, nothing else left bound or enabled.
+// call: its framebuffer and viewport bound, and everything plug-ins built with
+// the SDK check in their debug builds at the context's defaults: no program,
+// vertex array, buffer or texture (any target, any fragment unit) bound, unit 0
+// active, blending off with ONE/ZERO and FUNC_ADD, depth test off with writes
+// on and LESS, culling off, CCW front faces, filled polygons, all colours
+// written; also the scissor test off and pack/unpack alignment 4.
 #pragma once
 #include <string>
 #include <vector>

@@ -15,7 +15,8 @@ const char kHostUsage[] =
     "              [--until-info TEXT [--until-times N] [--until-extra K]]\n"
     "Runs an FFGL plug-in headlessly. NAME is a parameter name or index; text and file\n"
     "parameters take VALUE as text, option parameters a number or an element name, the\n"
-    "others a number. Defaults: 640x360, 1 frame, 60 fps, 120 bpm, an OpenGL 4.1 context.\n"
+    "others a number. Defaults: 640x360, 1 frame, 60 fps, 120 bpm, an OpenGL 4.1 context;\n"
+    "an effect without --input gets an opaque frame-sized gradient (red across, green down).\n"
     "Frames count from 1; --at values are sent before their frame, --set values before the\n"
     "first. --every K also writes frames K, 2K, ... as OUT_NNNN.png. Log lines of the plug-in\n"
     "go to standard error. The host's GL state is checked after every call; the last line\n"
@@ -24,7 +25,7 @@ const char kHostUsage[] =
     "\"frame N: Info: TEXT\" whenever the Info text changes. --until-info ends the run after\n"
     "the frame in which Info has changed to a text starting with TEXT for the N-th time\n"
     "(default 1), and K more frames (default 0); --frames stays the limit.\n"
-    "Exit status: 0, 1 when a check failed, 2 on an error.\n";
+    "Exit status: 0, 1 when a check or a frame failed, 2 on an error.\n";
 
 namespace {
 

@@ -31,17 +31,8 @@ unsigned int LargerPowerOfTwo(unsigned int n) {
   return p;
 }
 
-bool CreateInputTexture(const std::string& path, InputTexture& out) {
-  int w = 0, h = 0;
-  std::vector<unsigned char> rgba;
-  if (!ReadPng(path, w, h, rgba)) {
-    std::fprintf(stderr, "ffhost: cannot read %s\n", path.c_str());
-    return false;
-  }
-  if (w > 8192 || h > 8192) {
-    std::fprintf(stderr, "ffhost: %s is larger than 8192 pixels on a side\n", path.c_str());
-    return false;
-  }
+// rgba: w x h pixels, top row first.
+void UploadInputTexture(int w, int h, const std::vector<unsigned char>& rgba, InputTexture& out) {
   const unsigned int hw = LargerPowerOfTwo(unsigned(w)), hh = LargerPowerOfTwo(unsigned(h));
   std::vector<unsigned char> fill(size_t(hw) * hh * 4);
   for (size_t i = 0; i < fill.size(); i += 4) {
@@ -64,7 +55,37 @@ bool CreateInputTexture(const std::string& path, InputTexture& out) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindTexture(GL_TEXTURE_2D, 0);
   out.record = {unsigned(w), unsigned(h), hw, hh, out.name};
+}
+
+bool CreateInputTexture(const std::string& path, InputTexture& out) {
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgba;
+  if (!ReadPng(path, w, h, rgba)) {
+    std::fprintf(stderr, "ffhost: cannot read %s\n", path.c_str());
+    return false;
+  }
+  if (w > 8192 || h > 8192) {
+    std::fprintf(stderr, "ffhost: %s is larger than 8192 pixels on a side\n", path.c_str());
+    return false;
+  }
+  UploadInputTexture(w, h, rgba, out);
   return true;
+}
+
+// What an effect gets without --input, as a host always has a layer picture
+// to give: an opaque frame-sized gradient, red across, green down.
+void CreateDefaultInput(int w, int h, InputTexture& out) {
+  std::vector<unsigned char> rgba(size_t(w) * h * 4);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      unsigned char* p = &rgba[(size_t(y) * w + x) * 4];
+      p[0] = static_cast<unsigned char>(w > 1 ? 255 * x / (w - 1) : 0);
+      p[1] = static_cast<unsigned char>(h > 1 ? 255 * y / (h - 1) : 0);
+      p[2] = 128;
+      p[3] = 255;
+    }
+  }
+  UploadInputTexture(w, h, rgba, out);
 }
 
 void Tally(RunTally& t, const std::vector<StateCheck>& checks, const std::string& when) {
@@ -126,16 +147,18 @@ bool ApplySettings(int frame, const HostOptions& o, const PluginLibrary& lib,
   return true;
 }
 
+// As hosts built with the SDK do: ask how many events are pending, then fetch
+// them into a buffer of that size.
 void ReadEvents(int frame, bool print, const PluginLibrary& lib, void* instance) {
-  ParamEventStruct buf[64];
-  for (int round = 0; round < 64; ++round) {
-    ParamEventsStruct events{64, buf};
-    if (IsFail(CallPlugin(lib, FF_GET_PARAMETER_EVENTS, &events, instance))) return;
-    for (uint32_t k = 0; k < events.numEvents && print; ++k)
-      std::printf("frame %d: event %u flags 0x%llx\n", frame, buf[k].ParameterNumber,
-                  static_cast<unsigned long long>(buf[k].eventFlags));
-    if (events.numEvents < 64) return;
-  }
+  ParamEventsStruct count{0, nullptr};
+  if (IsFail(CallPlugin(lib, FF_GET_PARAMETER_EVENTS, &count, instance)) || count.numEvents == 0)
+    return;
+  std::vector<ParamEventStruct> buf(count.numEvents);
+  ParamEventsStruct events{count.numEvents, buf.data()};
+  if (IsFail(CallPlugin(lib, FF_GET_PARAMETER_EVENTS, &events, instance))) return;
+  for (uint32_t k = 0; k < events.numEvents && k < buf.size() && print; ++k)
+    std::printf("frame %d: event %u flags 0x%llx\n", frame, buf[k].ParameterNumber,
+                static_cast<unsigned long long>(buf[k].eventFlags));
 }
 
 bool WriteFrame(const EglContext& ctx, const std::string& path) {
@@ -186,6 +209,7 @@ RunTally RunInstance(const HostOptions& o, const PluginLibrary& lib, const Plugi
     t.error = true;
     return t;
   }
+  if (o.input.empty() && desc.type == FF_EFFECT) CreateDefaultInput(ctx.width, ctx.height, input);
 
   PrepareHostState(ctx.fbo, ctx.width, ctx.height);
   FFGLViewportStruct viewport{0, 0, unsigned(ctx.width), unsigned(ctx.height)};

@@ -106,7 +106,8 @@ std::string FixedText(const char* field, size_t size) {
 std::string StringQuery(const PluginLibrary& lib, uint32_t code, unsigned int index,
                         void* instance) {
   char buf[256] = {};
-  GetStringStruct q{index, {buf, sizeof buf}};
+  // maxToWrite leaves room for the NUL, which the plug-in need not write.
+  GetStringStruct q{index, {buf, sizeof buf - 1}};
   if (IsFail(CallPlugin(lib, code, &q, instance))) return std::string();
   return buf;
 }

@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
   if (ran) {
     if (tally.framesFailed > 0) std::printf("%d frames failed\n", tally.framesFailed);
     std::printf("%d passed, %d failed\n", tally.passed, tally.failed);
-    if (tally.failed > 0 && status == 0) status = 1;
+    if ((tally.failed > 0 || tally.framesFailed > 0) && status == 0) status = 1;
   }
   return status;
 }
