@@ -332,8 +332,8 @@ Verdict Check(const FontTables& t, int glyph, int depth, std::vector<GlyphFacts>
 }  // namespace
 
 bool CheckFontTables(const uint8_t* data, uint64_t size, uint64_t faceOffset, FontTables& t) {
-  // The library keeps offsets in int.
-  if (size > 0x7fffffffu) return false;
+  // The library keeps offsets, and sums of offsets, in int.
+  if (size > (uint64_t(1) << 30)) return false;
   t = FontTables();
   t.data = data;
   t.cmap = FindTable(data, faceOffset, "cmap");

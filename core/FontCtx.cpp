@@ -55,20 +55,31 @@ int FaceOffset(const uint8_t* data, uint64_t size, int faceIndex) {
 // windows it kept are cut to the table (ClampCff), and its later reads stay
 // inside them by themselves.
 
-// End of the INDEX at pos, or -1 when any part of it lies outside [0, len).
-int64_t CffIndexEnd(const uint8_t* cff, int64_t len, int64_t pos) {
+// End of the INDEX at pos, or -1 when any part of it lies outside [0, len)
+// or one of its offsets points past its data (the library subtracts them in
+// int). count, when given, receives the number of entries.
+int64_t CffIndexEnd(const uint8_t* cff, int64_t len, int64_t pos, int64_t* count = nullptr) {
   if (pos < 0 || pos + 2 > len) return -1;
-  const int64_t count = (int64_t(cff[pos]) << 8) | cff[pos + 1];
-  if (count == 0) return pos + 2;
+  const int64_t n = (int64_t(cff[pos]) << 8) | cff[pos + 1];
+  if (count != nullptr) *count = n;
+  if (n == 0) return pos + 2;
   if (pos + 3 > len) return -1;
   const int64_t offSize = cff[pos + 2];
   if (offSize < 1 || offSize > 4) return -1;
-  const int64_t last = pos + 3 + offSize * count;
-  if (last + offSize > len) return -1;
-  int64_t dataEnd = 0;
-  for (int64_t k = 0; k < offSize; ++k) dataEnd = (dataEnd << 8) | cff[last + k];
+  const int64_t offsets = pos + 3;
+  if (offsets + offSize * (n + 1) > len) return -1;
+  auto offsetAt = [&](int64_t i) {
+    int64_t v = 0;
+    for (int64_t k = 0; k < offSize; ++k) v = (v << 8) | cff[offsets + offSize * i + k];
+    return v;
+  };
+  const int64_t dataEnd = offsetAt(n);
   if (dataEnd < 1) return -1;
-  const int64_t end = last + offSize + dataEnd - 1;
+  for (int64_t i = 0; i < n; ++i) {
+    const int64_t v = offsetAt(i);
+    if (v < 1 || v > dataEnd) return -1;
+  }
+  const int64_t end = offsets + offSize * (n + 1) + dataEnd - 1;
   return end <= len ? end : -1;
 }
 
@@ -88,6 +99,32 @@ bool CffSubrsInside(const uint8_t* cff, int64_t len, stbtt__buf fontDict) {
   return !subrs || CffIndexEnd(cff, len, at + subrs) >= 0;
 }
 
+// A CID font's dictionaries and the choice of one per glyph: every choice
+// names a dictionary that exists.
+bool CffFontDictsInside(const uint8_t* cff, int64_t len, int64_t fdArray, int64_t fdSelect,
+                        int64_t glyphs) {
+  int64_t dicts = 0;
+  const int64_t end = CffIndexEnd(cff, len, fdArray, &dicts);
+  if (end < 0 || dicts < 1 || fdSelect >= len) return false;
+  const stbtt__buf index = CffRange(cff, fdArray, end);
+  for (int64_t i = 0; i < dicts; ++i)
+    if (!CffSubrsInside(cff, len, stbtt__cff_index_get(index, int(i)))) return false;
+  stbtt__buf select = CffRange(cff, fdSelect, len);
+  const int format = stbtt__buf_get8(&select);
+  if (format == 0) {
+    for (int64_t g = 0; g < glyphs; ++g)
+      if (stbtt__buf_get8(&select) >= dicts) return false;
+  } else if (format == 3) {
+    const int ranges = int(stbtt__buf_get16(&select));
+    stbtt__buf_get16(&select);
+    for (int i = 0; i < ranges; ++i) {
+      if (stbtt__buf_get8(&select) >= dicts) return false;
+      stbtt__buf_get16(&select);
+    }
+  }
+  return true;
+}
+
 bool CffInside(const uint8_t* cff, int64_t len, int& charstringCount) {
   if (len < 4) return false;
   const int64_t names = cff[2];
@@ -101,10 +138,11 @@ bool CffInside(const uint8_t* cff, int64_t len, int& charstringCount) {
   stbtt__dict_get_ints(&dict, 17, 1, &charstrings);
   stbtt__dict_get_ints(&dict, 0x100 | 36, 1, &fdArray);
   stbtt__dict_get_ints(&dict, 0x100 | 37, 1, &fdSelect);
+  int64_t count = 0;
+  if (!charstrings || CffIndexEnd(cff, len, charstrings, &count) < 0) return false;
   if (!CffSubrsInside(cff, len, topDict)) return false;
-  if (fdArray && (CffIndexEnd(cff, len, fdArray) < 0 || fdSelect >= uint64_t(len))) return false;
-  if (!charstrings || CffIndexEnd(cff, len, charstrings) < 0) return false;
-  charstringCount = (int(cff[charstrings]) << 8) | cff[charstrings + 1];
+  if (fdArray && !CffFontDictsInside(cff, len, fdArray, fdSelect, count)) return false;
+  charstringCount = int(count);
   return true;
 }
 
