@@ -211,12 +211,14 @@ int FontCtx::FindGlyph(uint32_t codepoint) const {
 }
 
 int FontCtx::Advance(int glyph) const {
+  if (glyph < 0 || glyph >= glyphCount) return 0;
   int advance = 0;
   stbtt_GetGlyphHMetrics(info.get(), glyph, &advance, nullptr);
   return advance;
 }
 
 int FontCtx::Kerning(int glyph1, int glyph2) const {
+  if (glyph1 < 0 || glyph1 >= glyphCount || glyph2 < 0 || glyph2 >= glyphCount) return 0;
   return stbtt_GetGlyphKernAdvance(info.get(), glyph1, glyph2);
 }
 

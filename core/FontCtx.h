@@ -45,7 +45,8 @@ struct FontCtx {
   // stb_truetype cannot set up, or a descender not below the ascender.
   bool Init(const uint8_t* data, uint64_t size, int faceIndex);
 
-  // The calls below need a successful Init.
+  // The calls below need a successful Init. A glyph outside 0..glyphCount-1
+  // has no advance or kerning, and GlyphShape refuses it.
   // Glyph index of a code point; 0 when the font has none or maps it past its glyphs.
   int FindGlyph(uint32_t codepoint) const;
   // Advance width in font units.
