@@ -30,6 +30,27 @@ int CreateExclusive(const std::string& path) {
   }
 }
 
+// Opens a regular file for reading without blocking, or gives -1. A FIFO,
+// device or socket in the file's place is not opened at all (the stat), and
+// one swapped in after the stat neither blocks the open (O_NONBLOCK) nor is
+// read (the fstat). The descriptor is blocking again on return.
+int OpenRegular(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  const int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 bool FileExists(const std::string& path) {
@@ -53,16 +74,10 @@ bool DirMTime(const std::string& path, int64_t& mtime) {
 }
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out, uint64_t maxBytes) {
-  // O_NONBLOCK keeps a FIFO in the file's place from blocking the open; the
-  // regular-file check then refuses it (and folders, devices).
-  int fd;
-  do {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = OpenRegular(path);
   if (fd < 0) return false;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-      uint64_t(st.st_size) > maxBytes) {
+  if (fstat(fd, &st) != 0 || st.st_size < 0 || uint64_t(st.st_size) > maxBytes) {
     close(fd);
     return false;
   }
@@ -107,6 +122,12 @@ bool WriteFileAtomic(const std::string& path, const void* data, uint64_t size) {
 
 bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
-FILE* OpenFileRead(const std::string& path) { return fopen(path.c_str(), "rbe"); }
+FILE* OpenFileRead(const std::string& path) {
+  const int fd = OpenRegular(path);
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, "rb");
+  if (f == nullptr) close(fd);
+  return f;
+}
 
 }  // namespace dvk

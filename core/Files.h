@@ -21,7 +21,8 @@ bool DirMTime(const std::string& path, int64_t& mtime);
 
 // Reads a whole regular file of at most maxBytes bytes. Missing, not a regular
 // file or too large: false with out untouched. A short read returns false with
-// out holding the new size and the bytes read so far.
+// out holding the new size and the bytes read so far. A FIFO, device or socket
+// in the file's place is never opened, so the call cannot block on one.
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out, uint64_t maxBytes);
 
 // Writes size bytes to a private temporary file beside path, flushes it to
@@ -32,7 +33,8 @@ bool WriteFileAtomic(const std::string& path, const void* data, uint64_t size);
 // Deletes the file; true when it was deleted.
 bool RemoveFile(const std::string& path);
 
-// Stream for binary reading (closed on exec), or null.
+// Stream for binary reading (closed on exec), or null. Like ReadFile it opens
+// only a regular file and never blocks on a FIFO or device in its place.
 FILE* OpenFileRead(const std::string& path);
 
 }  // namespace dvk

@@ -1,9 +1,14 @@
 #include "core/FontCtx.h"
 
+#include <algorithm>
+
 // The only user of stb_truetype: its functions stay local to this file, so no
-// other library compiling it can clash at link time.
+// other library compiling it can clash at link time. Its asserts fire on
+// malformed data that the checks below leave to its own bounded reading; they
+// must not end the process in a debug build.
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
+#define STBTT_assert(x) ((void)0)
 #include <stb/stb_truetype.h>
 
 namespace dvk {
@@ -44,6 +49,120 @@ int FaceOffset(const uint8_t* data, uint64_t size, int faceIndex) {
   return stbtt_GetFontOffsetForIndex(data, faceIndex);
 }
 
+// The library sets up a CFF font through a 512 MiB window instead of the
+// table's size. CffIndexEnd and CffInside repeat its set-up walk on the real
+// extent and refuse every step that would leave the table; afterwards the
+// windows it kept are cut to the table (ClampCff), and its later reads stay
+// inside them by themselves.
+
+// End of the INDEX at pos, or -1 when any part of it lies outside [0, len)
+// or one of its offsets points past its data (the library subtracts them in
+// int). count, when given, receives the number of entries.
+int64_t CffIndexEnd(const uint8_t* cff, int64_t len, int64_t pos, int64_t* count = nullptr) {
+  if (pos < 0 || pos + 2 > len) return -1;
+  const int64_t n = (int64_t(cff[pos]) << 8) | cff[pos + 1];
+  if (count != nullptr) *count = n;
+  if (n == 0) return pos + 2;
+  if (pos + 3 > len) return -1;
+  const int64_t offSize = cff[pos + 2];
+  if (offSize < 1 || offSize > 4) return -1;
+  const int64_t offsets = pos + 3;
+  if (offsets + offSize * (n + 1) > len) return -1;
+  auto offsetAt = [&](int64_t i) {
+    int64_t v = 0;
+    for (int64_t k = 0; k < offSize; ++k) v = (v << 8) | cff[offsets + offSize * i + k];
+    return v;
+  };
+  const int64_t dataEnd = offsetAt(n);
+  if (dataEnd < 1) return -1;
+  for (int64_t i = 0; i < n; ++i) {
+    const int64_t v = offsetAt(i);
+    if (v < 1 || v > dataEnd) return -1;
+  }
+  const int64_t end = offsets + offSize * (n + 1) + dataEnd - 1;
+  return end <= len ? end : -1;
+}
+
+stbtt__buf CffRange(const uint8_t* cff, int64_t from, int64_t to) {
+  return stbtt__new_buf(cff + from, size_t(to - from));
+}
+
+// The private dictionary and its local subroutines, as stbtt__get_subrs finds them.
+bool CffSubrsInside(const uint8_t* cff, int64_t len, stbtt__buf fontDict) {
+  stbtt_uint32 priv[2] = {0, 0}, subrs = 0;
+  stbtt__dict_get_ints(&fontDict, 18, 2, priv);
+  if (!priv[1] || !priv[0]) return true;
+  const int64_t at = priv[1], size = priv[0];
+  if (at + size > len) return false;
+  stbtt__buf dict = CffRange(cff, at, at + size);
+  stbtt__dict_get_ints(&dict, 19, 1, &subrs);
+  return !subrs || CffIndexEnd(cff, len, at + subrs) >= 0;
+}
+
+// A CID font's dictionaries and the choice of one per glyph: every choice
+// names a dictionary that exists.
+bool CffFontDictsInside(const uint8_t* cff, int64_t len, int64_t fdArray, int64_t fdSelect,
+                        int64_t glyphs) {
+  int64_t dicts = 0;
+  const int64_t end = CffIndexEnd(cff, len, fdArray, &dicts);
+  if (end < 0 || dicts < 1 || fdSelect >= len) return false;
+  const stbtt__buf index = CffRange(cff, fdArray, end);
+  for (int64_t i = 0; i < dicts; ++i)
+    if (!CffSubrsInside(cff, len, stbtt__cff_index_get(index, int(i)))) return false;
+  stbtt__buf select = CffRange(cff, fdSelect, len);
+  const int format = stbtt__buf_get8(&select);
+  if (format == 0) {
+    for (int64_t g = 0; g < glyphs; ++g)
+      if (stbtt__buf_get8(&select) >= dicts) return false;
+  } else if (format == 3) {
+    const int ranges = int(stbtt__buf_get16(&select));
+    stbtt__buf_get16(&select);
+    for (int i = 0; i < ranges; ++i) {
+      if (stbtt__buf_get8(&select) >= dicts) return false;
+      stbtt__buf_get16(&select);
+    }
+  }
+  return true;
+}
+
+bool CffInside(const uint8_t* cff, int64_t len, int& charstringCount) {
+  if (len < 4) return false;
+  const int64_t names = cff[2];
+  const int64_t topDicts = CffIndexEnd(cff, len, names);
+  const int64_t strings = CffIndexEnd(cff, len, topDicts);
+  const int64_t globalSubrs = CffIndexEnd(cff, len, strings);
+  if (globalSubrs < 0 || CffIndexEnd(cff, len, globalSubrs) < 0) return false;
+  const stbtt__buf topDict = stbtt__cff_index_get(CffRange(cff, topDicts, strings), 0);
+  stbtt__buf dict = topDict;
+  stbtt_uint32 charstrings = 0, fdArray = 0, fdSelect = 0;
+  stbtt__dict_get_ints(&dict, 17, 1, &charstrings);
+  stbtt__dict_get_ints(&dict, 0x100 | 36, 1, &fdArray);
+  stbtt__dict_get_ints(&dict, 0x100 | 37, 1, &fdSelect);
+  int64_t count = 0;
+  if (!charstrings || CffIndexEnd(cff, len, charstrings, &count) < 0) return false;
+  if (!CffSubrsInside(cff, len, topDict)) return false;
+  if (fdArray && !CffFontDictsInside(cff, len, fdArray, fdSelect, count)) return false;
+  charstringCount = int(count);
+  return true;
+}
+
+void ClampCffBuffer(stbtt__buf& b, const uint8_t* cff, int64_t len) {
+  if (b.data == nullptr) return;
+  const uint8_t* end = cff + len;
+  if (b.data < cff || b.data > end) {
+    b = stbtt__new_buf(nullptr, 0);
+    return;
+  }
+  b.size = int(std::min<int64_t>(b.size, end - b.data));
+  b.cursor = std::min(b.cursor, b.size);
+}
+
+void ClampCff(stbtt_fontinfo& fi, const uint8_t* cff, int64_t len) {
+  fi.cff.size = int(len);
+  for (stbtt__buf* b : {&fi.charstrings, &fi.gsubrs, &fi.subrs, &fi.fontdicts, &fi.fdselect})
+    ClampCffBuffer(*b, cff, len);
+}
+
 }  // namespace
 
 FontCtx::FontCtx() = default;
@@ -53,13 +172,24 @@ FontCtx::~FontCtx() = default;
 
 bool FontCtx::Init(const uint8_t* data, uint64_t size, int faceIndex) {
   info.reset();
+  glyphFacts.clear();
   if (data == nullptr || size < 64) return false;
   int offset = FaceOffset(data, size, faceIndex);
   if (offset < 0 && faceIndex != 0) offset = FaceOffset(data, size, 0);
   if (offset < 0 || uint64_t(offset) >= size) return false;
   if (!TablesInside(data, size, uint64_t(offset))) return false;
+  if (!CheckFontTables(data, size, uint64_t(offset), tables)) return false;
+  const bool cff = tables.glyf.offset == 0;
+  int glyphs = tables.numGlyphs;
+  if (cff) {
+    int charstrings = 0;
+    if (!CffInside(data + tables.cff.offset, tables.cff.length, charstrings)) return false;
+    glyphs = std::min(glyphs, charstrings);
+  }
+  if (glyphs < 1) return false;
   auto fi = std::make_unique<stbtt_fontinfo>();
   if (!stbtt_InitFont(fi.get(), data, offset)) return false;
+  if (cff) ClampCff(*fi, data + tables.cff.offset, tables.cff.length);
   int ascent = 0, descent = 0, gap = 0;
   stbtt_GetFontVMetrics(fi.get(), &ascent, &descent, &gap);
   // The descender lies below the baseline by definition; some fonts (Coiny
@@ -69,27 +199,33 @@ bool FontCtx::Init(const uint8_t* data, uint64_t size, int faceIndex) {
   ascender = int16_t(ascent);
   descender = int16_t(descent);
   lineGap = int16_t(gap);
+  glyphCount = glyphs;
   info = std::move(fi);
   return true;
 }
 
 int FontCtx::FindGlyph(uint32_t codepoint) const {
   if (codepoint > 0x10FFFF) return 0;
-  return stbtt_FindGlyphIndex(info.get(), int(codepoint));
+  const int glyph = stbtt_FindGlyphIndex(info.get(), int(codepoint));
+  return glyph > 0 && glyph < glyphCount ? glyph : 0;
 }
 
 int FontCtx::Advance(int glyph) const {
-  int advance = 0, lsb = 0;
-  stbtt_GetGlyphHMetrics(info.get(), glyph, &advance, &lsb);
+  if (glyph < 0 || glyph >= glyphCount) return 0;
+  int advance = 0;
+  stbtt_GetGlyphHMetrics(info.get(), glyph, &advance, nullptr);
   return advance;
 }
 
 int FontCtx::Kerning(int glyph1, int glyph2) const {
+  if (glyph1 < 0 || glyph1 >= glyphCount || glyph2 < 0 || glyph2 >= glyphCount) return 0;
   return stbtt_GetGlyphKernAdvance(info.get(), glyph1, glyph2);
 }
 
-void FontCtx::GlyphShape(int glyph, std::vector<GlyphVertex>& outline) const {
+bool FontCtx::GlyphShape(int glyph, std::vector<GlyphVertex>& outline) const {
   outline.clear();
+  if (glyph < 0 || glyph >= glyphCount) return false;
+  if (tables.glyf.offset != 0 && !CheckGlyph(tables, glyph, glyphFacts)) return false;
   stbtt_vertex* v = nullptr;
   const int n = stbtt_GetGlyphShape(info.get(), glyph, &v);
   outline.reserve(size_t(n > 0 ? n : 0));
@@ -105,6 +241,7 @@ void FontCtx::GlyphShape(int glyph, std::vector<GlyphVertex>& outline) const {
     outline.push_back(g);
   }
   stbtt_FreeShape(info.get(), v);
+  return true;
 }
 
 }  // namespace dvk

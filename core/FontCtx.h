@@ -1,11 +1,13 @@
 // One face of a TrueType or OpenType font, read through stb_truetype. The
 // font bytes are borrowed: they must outlive the context and are only read.
-// stb_truetype trusts its input, so only the import helper opens fonts from
-// outside; the plug-in opens only the built-in ones.
+// stb_truetype trusts its input: every table it follows is checked first
+// (FontCheck), so a damaged font fails Init or gives a glyph no outline.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "core/FontCheck.h"
 
 struct stbtt_fontinfo;
 
@@ -26,6 +28,11 @@ struct FontCtx {
   int16_t ascender = 0;
   int16_t descender = 0;
   int16_t lineGap = 0;
+  // Glyphs in the face (maxp); glyph indices run from 0 to glyphCount - 1.
+  int glyphCount = 0;
+  FontTables tables;
+  // Glyph outlines checked so far; one context is used by one thread at a time.
+  mutable std::vector<GlyphFacts> glyphFacts;
 
   FontCtx();
   FontCtx(FontCtx&&) noexcept;
@@ -34,19 +41,21 @@ struct FontCtx {
 
   // Sets up face faceIndex (>= 0) of the font at data. A faceIndex past the
   // faces of a collection falls back to face 0. Fails on null data, fewer than
-  // 64 bytes, a face outside the data, a font stb_truetype cannot set up, or a
-  // descender not below the ascender.
+  // 64 bytes, a face outside the data, tables that fail the checks, a font
+  // stb_truetype cannot set up, or a descender not below the ascender.
   bool Init(const uint8_t* data, uint64_t size, int faceIndex);
 
-  // The calls below need a successful Init.
-  // Glyph index of a code point; 0 when the font has none.
+  // The calls below need a successful Init. A glyph outside 0..glyphCount-1
+  // has no advance or kerning, and GlyphShape refuses it.
+  // Glyph index of a code point; 0 when the font has none or maps it past its glyphs.
   int FindGlyph(uint32_t codepoint) const;
   // Advance width in font units.
   int Advance(int glyph) const;
   // Pair kerning adjustment in font units (GPOS pairs, else the kern table).
   int Kerning(int glyph1, int glyph2) const;
-  // Replaces outline with the glyph's contours; empty when it has none.
-  void GlyphShape(int glyph, std::vector<GlyphVertex>& outline) const;
+  // Replaces outline with the glyph's contours; empty when it has none. False,
+  // with outline empty, when the glyph's outline is damaged.
+  bool GlyphShape(int glyph, std::vector<GlyphVertex>& outline) const;
 };
 
 }  // namespace dvk

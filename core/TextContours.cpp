@@ -91,7 +91,11 @@ bool BuildTextContours(const uint8_t* fontData, uint64_t fontSize, const uint8_t
     const double dx = align == 1 ? 0.0 : align == 2 ? -line.width : -line.width / 2;
     const double dy = -double(i) * lineHeight;
     for (const Item& item : line.items) {
-      item.font->GlyphShape(item.glyph, outline);
+      if (!item.font->GlyphShape(item.glyph, outline)) {
+        rings.clear();
+        error = "font cannot be read";
+        return false;
+      }
       if (outline.empty()) continue;
       Flatten(outline, UnitScale(*item.font), item.x + dx, dy, tol, rings);
     }

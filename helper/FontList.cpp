@@ -195,6 +195,8 @@ std::vector<DirEntry> ListDirectory(const std::string& folder) {
     if (e->d_name[0] == '.') continue;
     struct stat st;
     if (stat(JoinPath(folder, e->d_name).c_str(), &st) != 0) continue;
+    // A FIFO, socket or device named like a font is no font (and opening one could block).
+    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
     out.push_back({e->d_name, S_ISDIR(st.st_mode)});
     if (out.size() >= kMaxListing) break;
   }

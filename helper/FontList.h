@@ -23,8 +23,8 @@ struct FaceInfo {
   bool usable = false;  // has a cmap and glyf or CFF outlines
 };
 
-// Entries of folder in the system's order, without names starting with '.',
-// at most 20,000; an unopenable folder gives none.
+// Folders and regular files of folder in the system's order, without names
+// starting with '.', at most 20,000; an unopenable folder gives none.
 std::vector<DirEntry> ListDirectory(const std::string& folder);
 
 // Appends the .ttf/.otf/.ttc/.otc files under folder, down to depth 2.

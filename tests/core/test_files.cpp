@@ -134,5 +134,24 @@ TEST(Files, RemoveAndOpen) {
   EXPECT_FALSE(FileExists(file));
 }
 
+// A FIFO in a file's place would block a plain open until a writer comes; a
+// device would be read without end. Neither is opened nor read.
+TEST(Files, FifoAndDeviceAreNotRead) {
+  const std::string dir = test::MakeTempDir("fifo");
+  const std::string fifo = dir + "/x.ttf";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", (dir + "/zero.ttf").c_str()), 0);
+  for (const std::string& path : {fifo, dir + "/zero.ttf", std::string("/dev/null")}) {
+    const int got = test::RunInChild(10.0, [&] {
+      std::vector<uint8_t> bytes{1, 2};
+      const bool read = ReadFile(path, bytes, 1 << 20);
+      FILE* f = OpenFileRead(path);
+      if (f != nullptr) fclose(f);
+      return (read ? 1 : 0) | (f != nullptr ? 2 : 0) | (bytes.size() == 2 ? 0 : 4);
+    });
+    EXPECT_EQ(got, 0) << path;
+  }
+}
+
 }  // namespace
 }  // namespace dvk

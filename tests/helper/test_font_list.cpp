@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -119,6 +120,25 @@ TEST(FontList, FilesFacesAndFolders) {
   const std::string text = Slurp(dir + ".list");
   EXPECT_EQ(text.rfind("DVKFONTS 1\n#" + dir + "\t", 0), 0u);
   EXPECT_EQ(text.find('\r'), std::string::npos);
+}
+
+// A FIFO named like a font used to block the scan for good; a device named
+// like one was opened and read. Both are skipped, the real font is listed.
+TEST(FontList, FifoAndDeviceAmongFontsAreSkipped) {
+  const std::string dir = test::MakeTempDir("fifo");
+  test::WriteText(dir + "/real.ttf", Face(WinNames("Real", "Regular", ""), 0));
+  ASSERT_EQ(mkfifo((dir + "/x.ttf").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", (dir + "/zero.otf").c_str()), 0);
+  const std::string out = dir + ".list";
+  EXPECT_EQ(test::RunInChild(20.0, [&] { return ListFontsMode(out, dir); }), 0);
+  const auto lines = FontLines(out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0][0], "Real");
+  // The built program, as the plug-in runs it.
+  EXPECT_EQ(test::RunInChild(20.0, [&] {
+              return test::RunTool({"--listfonts", "--fontdir", dir, "--out", out + "2"});
+            }), 0);
+  EXPECT_EQ(FontLines(out + "2").size(), 1u);
 }
 
 TEST(FontList, MissingFolderAndUnwritableOutput) {

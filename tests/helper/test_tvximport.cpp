@@ -9,6 +9,7 @@
 #include "core/TextContours.h"
 #include "helper/ImportModes.h"
 #include "tests/helper/ToolRun.h"
+#include "tests/support/DamagedFonts.h"
 #include "tests/support/TestSupport.h"
 
 namespace dvk {
@@ -122,6 +123,28 @@ TEST(Tvximport, TextModeNoVisibleCharacters) {
                   &err),
               5);
     EXPECT_EQ(Slurp(dir + "/e.err"), "font: no visible characters");
+  }
+}
+
+// The release program, not only the library: each damaged font ends the run
+// with the text mode's failure and no contour file, never a crash or status 0.
+TEST(Tvximport, DamagedFontsFailWithTheirMessage) {
+  const std::string dir = test::MakeTempDir("damaged");
+  test::WriteText(dir + "/t.txt", test::kDamagedFontText);
+  const std::vector<test::DamagedFont> cases = test::DamagedFonts();
+  EXPECT_GE(cases.size(), 29u);
+  for (const test::DamagedFont& c : cases) {
+    test::WriteText(dir + "/f.ttf", std::string(c.bytes.begin(), c.bytes.end()));
+    RemoveFile(dir + "/o.dvkc");
+    RemoveFile(dir + "/e.err");
+    std::string err;
+    EXPECT_EQ(RunTool({"--font", dir + "/f.ttf", "--textfile", dir + "/t.txt", "--out",
+                       dir + "/o.dvkc", "--err", dir + "/e.err"},
+                      &err),
+              5)
+        << c.name << ": " << err;
+    EXPECT_EQ(Slurp(dir + "/e.err"), "font: font cannot be read") << c.name;
+    EXPECT_FALSE(FileExists(dir + "/o.dvkc")) << c.name;
   }
 }
 

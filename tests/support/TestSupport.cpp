@@ -1,6 +1,10 @@
 #include "tests/support/TestSupport.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +64,27 @@ EglContext* SharedGlContext(int width, int height) {
     if (!ok) std::fprintf(stderr, "no GL context: %s\n", err.c_str());
   }
   return ok ? &ctx : nullptr;
+}
+
+int RunInChild(double seconds, const std::function<int()>& body) {
+  fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) _exit(body() & 0xFF);
+  timespec step{0, 10 * 1000 * 1000};
+  int status = 0;
+  for (double waited = 0.0;; waited += 0.01) {
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) break;
+    if (r < 0) return -1;
+    if (waited >= seconds) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    nanosleep(&step, nullptr);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace dvk::test

@@ -1,5 +1,6 @@
 // Helpers shared by the test programs.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@ std::string MakeTempDir(const std::string& name);
 
 // Writes text or bytes to a file, creating it; returns false on failure.
 bool WriteText(const std::string& path, const std::string& text);
+
+// Runs body in a forked child that is killed after seconds; returns body's
+// result, or -1 when the child hung or died. For calls that could block for
+// good: a test then fails instead of hanging.
+int RunInChild(double seconds, const std::function<int()>& body);
 
 // Path of a file under the source tree.
 std::string SourcePath(const std::string& rel);
