@@ -15,6 +15,7 @@
 #include "render/BatchFrame.h"
 #include "render/Composite.h"
 #include "render/EnvironmentGL.h"
+#include "render/GlObjects.h"
 #include "render/GpuMesh.h"
 #include "render/MeshShading.h"
 #include "render/OutputPassCache.h"
@@ -44,15 +45,6 @@ int32_t WantedSamples() {
 void BindTex(int unit, uint32_t tex) {
   glActiveTexture(GL_TEXTURE0 + unit);
   glBindTexture(GL_TEXTURE_2D, tex);
-}
-
-// Clears only the viewport: the host's framebuffer may be larger than it.
-void ClearViewport(const int32_t vp[4]) {
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(vp[0], vp[1], vp[2], vp[3]);
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glDisable(GL_SCISSOR_TEST);
 }
 
 void Count(RenderCounters& own, RenderCounters& all, uint64_t RenderCounters::*field) {
