@@ -234,21 +234,23 @@ void DrawScene(SharedGL& s, const GpuMesh& mesh, const RenderParams& p, const Re
   glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
 }
 
-// The output program for one background mode, linked on first use; the
-// generic one when that fails.
+const char* OutputVertexSource() { return LookupShader("quad.vert.glsl"); }
+
+std::string OutputSource(uint32_t bgMode) {
+  const char* source = LookupShader("output.frag.glsl");
+  std::string fs = source ? source : "";
+  const size_t lineEnd = fs.find('\n', fs.find("#version"));
+  fs.insert(lineEnd == std::string::npos ? 0 : lineEnd + 1,
+            "#define OUTPUT_BG " + std::to_string(bgMode) + "\n");
+  return fs;
+}
+
+// The output program for one background mode once the driver has built it in
+// the background; the generic one until then.
 Program& OutputProgramFor(SharedGL& s, int32_t bgMode) {
   if (bgMode < 0 || bgMode > 3) return s.outputProg;
-  Program& p = s.outputVariants[bgMode];
-  const char* source = LookupShader("output.frag.glsl");
-  if (!s.outputVariantTried[bgMode] && source) {
-    s.outputVariantTried[bgMode] = true;
-    std::string fs = source;
-    const size_t lineEnd = fs.find('\n', fs.find("#version"));
-    fs.insert(lineEnd == std::string::npos ? 0 : lineEnd + 1,
-              "#define OUTPUT_BG " + std::to_string(bgMode) + "\n");
-    Link(p, LookupShader("quad.vert.glsl"), fs.c_str(), "output");
-  }
-  return p.id ? p : s.outputProg;
+  static const VariantRecipe kRecipe = {"output", 4, OutputVertexSource, OutputSource};
+  return VariantFor(s.outputVariants, uint32_t(bgMode), s.outputProg, kRecipe, s.builds);
 }
 
 // The cached picture of src over the frame's background, into the host framebuffer.

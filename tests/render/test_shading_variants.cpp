@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "render/GpuMesh.h"
@@ -53,17 +55,21 @@ TEST_F(FrameTest, SpecialisedMeshProgramsMatchTheGenericOne) {
     p.layers[2] = c.side;
     FinishPreviewParams(r.info, test::kHostW, test::kHostH, p);
     const uint32_t key = ShadingKey(*r.mesh, p);
+    // As on a driver that builds programs in the background: the first frame
+    // of the look draws with the generic program and starts the build, a
+    // later one with the specialised program.
+    r.shared->builds.background = true;
     std::vector<uint8_t> special, generic;
-    ASSERT_TRUE(Draw(r, p, special));
-    ASSERT_NE(r.shared->meshVariants.count(key), 0u) << c.name;
-    ASSERT_NE(r.shared->meshVariants[key].id, 0u) << c.name << " did not link";
-
-    // The same frame again through the generic program.
-    Program variant = r.shared->meshVariants[key];
-    r.shared->meshVariants[key] = r.shared->meshProg;
-    r.cacheKey = 0;
     ASSERT_TRUE(Draw(r, p, generic));
-    r.shared->meshVariants[key] = variant;
+    ASSERT_EQ(r.shared->meshVariants.byKey.count(key), 1u) << c.name;
+    const ProgramVariant& variant = r.shared->meshVariants.byKey[key];
+    for (int i = 0; i < 200 && (i == 0 || variant.job.program); ++i) {
+      if (i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      r.cacheKey = 0;
+      ASSERT_TRUE(Draw(r, p, special));
+    }
+    ASSERT_EQ(variant.job.program, 0u) << c.name << " still building";
+    ASSERT_NE(variant.program.id, 0u) << c.name << " did not link";
 
     int worst = 0;
     for (size_t i = 0; i < special.size(); ++i)
