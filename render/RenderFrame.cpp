@@ -91,6 +91,14 @@ RenderSize ComputeRenderSize(const float region[4], int32_t vw, int32_t vh, int3
   return r;
 }
 
+float BloomReachOnScreen(float bloomSize, float regionPx, int32_t quality) {
+  const float reach = BloomReachPx(bloomSize);
+  const float cap = float(kQualityCaps[std::clamp(quality, 0, 3)]);
+  if (std::max(regionPx, 0.0f) + 2.0f * reach <= cap) return reach;
+  if (cap <= 2.0f * reach) return kNoRegionLimit;
+  return reach * std::max(regionPx, 0.0f) / (cap - 2.0f * reach);
+}
+
 uint64_t FrameKey(int32_t envUsed, int32_t rw, int32_t rh, uint64_t paramsHash,
                   uint64_t meshHash) {
   uint64_t key = (uint64_t(int64_t(envUsed) + 1) * 0xC2B2AE3D27D4EB4Full) ^
