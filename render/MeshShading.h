@@ -19,7 +19,7 @@ constexpr int kBevelProfileCount = 5;  // round, chamfer, soft, double, groove
 constexpr float kBevelRise[kBevelProfileCount] = {1.0f, 1.0f, 0.45f, 0.8f, 0.462f};
 
 // Pattern ids (bits 0..15) and shading features (bits 16..23) a frame's
-// materials use; the scene pass draws with a mesh program specialised for it.
+// materials use: the key of the mesh program specialised for them.
 uint32_t ShadingKey(const GpuMesh& mesh, const RenderParams& params);
 
 // The mesh program for key: its specialised program once the driver has built
