@@ -103,6 +103,7 @@ class Dravik : public CFFGLPlugin {
   double lastMaskRequest = -10;
   bool inputChangePending = false;
   bool hasMesh = false;
+  bool textShown = false;  // the object handed to the renderer last came from a text job
   bool updateWasOn = false;
   bool restartWasOn = false;
   int32_t visMode = -1, visFont = -1;

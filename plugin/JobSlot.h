@@ -19,7 +19,7 @@ struct JobSlot {
   bool done = false;                 // set once by the job when it ends
   std::atomic<bool> cancel{false};   // set only by the host thread; polled by the worker
   int32_t kind = 0;                  // 1 logo file job, 0 the others; host thread only
-  bool keepOnError = false;          // a failure leaves the object on screen; host thread only
+  bool text = false;                 // a text job; host thread only
 };
 
 // JobSlot::kind of a logo file job.

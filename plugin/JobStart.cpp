@@ -107,7 +107,7 @@ void Dravik::PollJob() {
     note = job->note;
   }
   const bool cancelled = job->cancel;
-  const bool keepOnError = job->keepOnError;
+  const bool textJob = job->text;
   job.reset();
 
   if (cancelled && !mesh) return;
@@ -115,14 +115,16 @@ void Dravik::PollJob() {
     const uint64_t triangles = mesh->indices.size() / 3;
     renderer.SetMesh(std::shared_ptr<const MeshData>(std::move(mesh)));
     hasMesh = true;
+    textShown = textJob;
     std::string info = "Ready - " + GroupThousands(triangles) + " triangles";
     if (!note.empty()) info += " - Note: " + note;
     SetInfo(info);
     return;
   }
   SetInfo("Error: " + error);
-  // The clip source, and a text edit that failed, keep the last good object.
-  const bool keep = keepOnError || (!sourceEdition && ShapeMode() == kSourceClip);
+  // The clip source keeps the last good object, and a failed text edit the
+  // last good text; an object of another source never stays under Text.
+  const bool keep = (textJob && textShown) || (!sourceEdition && ShapeMode() == kSourceClip);
   if (!keep) {
     renderer.ClearMesh();
     hasMesh = false;

@@ -12,6 +12,7 @@
 #include "plugin/Visibility.h"
 #include "render/EnvironmentTables.h"
 #include "render/MeshShading.h"
+#include "render/RenderFrame.h"
 
 namespace dvk {
 
@@ -316,7 +317,9 @@ bool SetPostEffects(const float* params, double animTime, RenderParams& out) {
 // The part of the output the object and its effects can touch, the ray centre
 // and the star length relative to that part.
 void SetRegion(const Placement& obj, const Camera& cam, const MeshInfo& mesh, double bevelRise,
-               double aspect, RenderParams& out) {
+               int32_t viewportW, int32_t viewportH, RenderParams& out) {
+  const double aspect = double(viewportW) / std::max(viewportH, 1);
+  const double vh = std::max(viewportH, 1);
   const M4 toClip = cam.viewProj * obj.model;
   const double zLo = mesh.isModel ? mesh.boundsMin[2] : -(obj.depth + bevelRise);
   const double zHi = mesh.isModel ? mesh.boundsMax[2] : bevelRise;
@@ -351,8 +354,15 @@ void SetRegion(const Placement& obj, const Camera& cam, const MeshInfo& mesh, do
 
   double region[4] = {0, 0, 1, 1};
   if (!behind) {
-    double m = 0.04 * out.shadowAmt + 0.06 * out.glowAmt + 0.1 * out.bloomSize + 0.05;
+    double m = 0.04 * out.shadowAmt + 0.06 * out.glowAmt + 0.05;
     if (glints) m += std::max(kGlintLenMul[out.glintStyle] * L * 1.05, 0.03);
+    // The bloom pyramid (also the edge glow and the shadow) spreads a fixed
+    // number of render pixels, so its share of the output depends on the
+    // output's size.
+    if (out.bloomAmt > kPostOnLevel || out.glowAmt > kPostOnLevel || out.shadowAmt > kPostOnLevel) {
+      const double longer = std::max((x1 - x0) * aspect, y1 - y0) * vh + 2 * m * vh;
+      m += BloomReachOnScreen(out.bloomSize, static_cast<float>(longer), out.quality) / vh;
+    }
     if (out.raysAmt > 0) {
       const double rho = out.raysLength;
       m = std::max(m, std::min(0.5 * std::max(y1 - y0, (x1 - x0) * aspect) * rho / (1 - rho), 1.5));
@@ -461,7 +471,7 @@ void ComputeRenderParams(const float* params, const FrameInputs& frame, const Me
   out.animating = animated;
   out.time = animated ? static_cast<float>(std::fmod(frame.animTime, 10000.0)) : 0.0f;
 
-  SetRegion(obj, cam, mesh, bevelRise, aspect, out);
+  SetRegion(obj, cam, mesh, bevelRise, frame.viewportW, frame.viewportH, out);
   out.paramsHash = HashRenderParams(out, frame.viewportW, frame.viewportH);
 }
 

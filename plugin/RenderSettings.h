@@ -17,6 +17,8 @@ extern const float kGlintLenMul[kGlintStyleCount];
 // Glints count as on above this strength: it decides both the star length and
 // the room the region keeps for the stars.
 constexpr float kGlintOnLevel = 0.001f;
+// Bloom, edge glow or shadow amount above which the bloom levels show.
+constexpr float kPostOnLevel = 0.001f;
 
 // Everything besides the parameter values a frame's settings are made from.
 struct FrameInputs {

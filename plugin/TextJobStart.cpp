@@ -64,7 +64,7 @@ void Dravik::StartTextJob() {
     }
   }
   task.slot = ReplaceJob(0);
-  task.slot->keepOnError = true;  // a failed edit keeps the last good text on screen
+  task.slot->text = true;
   task.slot->note = std::move(note);
   SetInfo("Building 3D text...");
   QueueJob(task.slot, [task] { RunTextJob(task); });

@@ -38,4 +38,15 @@ void FreeTexFbos(uint32_t* tex, uint32_t* fbo, int n) {
   for (int i = 0; i < n; ++i) FreeTexFbo(tex[i], fbo[i]);
 }
 
+void ClearViewport(const int32_t vp[4]) {
+  GLint box[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_SCISSOR_BOX, box);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(vp[0], vp[1], vp[2], vp[3]);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glScissor(box[0], box[1], box[2], box[3]);
+  glDisable(GL_SCISSOR_TEST);
+}
+
 }  // namespace dvk

@@ -1,4 +1,4 @@
-// Small GL object makers shared by the renderer's passes.
+// Small GL object makers and helpers shared by the renderer's passes.
 #pragma once
 #include <cstdint>
 
@@ -17,5 +17,10 @@ uint32_t MakeFbo(uint32_t texture);
 void FreeTexFbo(uint32_t& tex, uint32_t& fbo);
 // The same for n pairs.
 void FreeTexFbos(uint32_t* tex, uint32_t* fbo, int n);
+
+// Clears the bound framebuffer's viewport to transparent black and nothing
+// else: a host's framebuffer may hold other layers around it. The scissor box
+// is the host's again afterwards and the scissor test off.
+void ClearViewport(const int32_t viewport[4]);
 
 }  // namespace dvk

@@ -34,8 +34,11 @@ int32_t Features(const GpuMesh& m, const RenderParams& p) {
   return f;
 }
 
+const char* MeshVertexSource() { return LookupShader("mesh.vert.glsl"); }
+
 // The fragment source with the key's constants after its "#version" line.
-std::string SpecializedSource(const char* source, uint32_t key) {
+std::string SpecializedSource(uint32_t key) {
+  const char* source = LookupShader("mesh.frag.glsl");
   std::string text = source ? source : "";
   char defines[96];
   std::snprintf(defines, sizeof(defines), "#define MESH_PATTERNS 0x%X\n#define MESH_FEATURES 0x%X\n",
@@ -140,17 +143,9 @@ uint32_t ShadingKey(const GpuMesh& m, const RenderParams& p) {
 }
 
 Program& MeshProgramFor(SharedGL& s, uint32_t key) {
-  auto found = s.meshVariants.find(key);
-  if (found != s.meshVariants.end()) return found->second.id ? found->second : s.meshProg;
-  if (s.meshVariants.size() >= kMeshVariantCap) {
-    for (auto& variant : s.meshVariants)
-      if (variant.second.id) glDeleteProgram(variant.second.id);
-    s.meshVariants.clear();
-  }
-  Program& p = s.meshVariants[key];
-  const std::string fs = SpecializedSource(LookupShader("mesh.frag.glsl"), key);
-  Link(p, LookupShader("mesh.vert.glsl"), fs.c_str(), "mesh");
-  return p.id ? p : s.meshProg;
+  static const VariantRecipe kRecipe = {"mesh", kMeshVariantCap, MeshVertexSource,
+                                        SpecializedSource};
+  return VariantFor(s.meshVariants, key, s.meshProg, kRecipe, s.builds);
 }
 
 void DrawMesh(SharedGL& s, const GpuMesh& m, const RenderParams& p, const float viewProj[16],

@@ -19,13 +19,14 @@ constexpr int kBevelProfileCount = 5;  // round, chamfer, soft, double, groove
 constexpr float kBevelRise[kBevelProfileCount] = {1.0f, 1.0f, 0.45f, 0.8f, 0.462f};
 
 // Pattern ids (bits 0..15) and shading features (bits 16..23) a frame's
-// materials use; the scene pass draws with a mesh program specialised for it.
+// materials use: the key of the mesh program specialised for them.
 uint32_t ShadingKey(const GpuMesh& mesh, const RenderParams& params);
 
-// The mesh program specialised for key, linked on first use and kept in
-// SharedGL::meshVariants (at most kMeshVariantCap; the set is dropped when
-// full). Falls back to the generic SharedGL::meshProg when linking fails.
-constexpr size_t kMeshVariantCap = 24;
+// The mesh program for key: its specialised program once the driver has built
+// it in the background (SharedGL::meshVariants, at most kMeshVariantCap, the
+// least recently used replaced first), else the generic SharedGL::meshProg,
+// which also serves every key on a driver that cannot build in the background.
+constexpr size_t kMeshVariantCap = 40;
 Program& MeshProgramFor(SharedGL& shared, uint32_t key);
 
 // What the scene pass binds besides the mesh.

@@ -1,6 +1,7 @@
 // The fallback picture and the fixed GL state every renderer entry leaves behind.
 #include <GL/glcorearb.h>
 
+#include "render/GlObjects.h"
 #include "render/Renderer.h"
 
 namespace dvk {
@@ -11,8 +12,7 @@ void Renderer::Passthrough(const HostInput& input, uint32_t framebuffer,
   SharedGL& s = *shared;
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT);
+  ClearViewport(viewport);
   Program& p = s.outputProg;
   glUseProgram(p.id);
   glUniform4f(p.U("uRect"), 0, 0, 1, 1);
@@ -51,6 +51,7 @@ void Renderer::RestoreState(uint32_t framebuffer, const int32_t viewport[4]) {
   glDepthMask(GL_TRUE);
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
+  // The scissor box is never left changed: ClearViewport puts the host's back.
   glDisable(GL_SCISSOR_TEST);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   // The index upload binds the copy-write target; the host must not inherit it.

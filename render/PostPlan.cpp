@@ -95,6 +95,12 @@ void PlanGlints(PostPlan& plan, const RenderParams& p) {
 
 }  // namespace
 
+int32_t BloomLevelCount(float bloomSize) {
+  return int32_t(lroundf(3.0f * Clamp01(bloomSize))) + 3;
+}
+
+float BloomReachPx(float bloomSize) { return 4.0f * float(1 << BloomLevelCount(bloomSize)); }
+
 PostPlan MakePostPlan(const RenderParams& p, int32_t rw, int32_t rh, const float lo[2],
                       const float hi[2]) {
   PostPlan plan;
@@ -106,7 +112,7 @@ PostPlan MakePostPlan(const RenderParams& p, int32_t rw, int32_t rh, const float
     plan.lw[i + 1] = (plan.lw[i] + 1) / 2;
     plan.lh[i + 1] = (plan.lh[i] + 1) / 2;
   }
-  plan.bloomLevels = int32_t(lroundf(3.0f * Clamp01(p.bloomSize))) + 3;
+  plan.bloomLevels = BloomLevelCount(p.bloomSize);
 
   plan.glints = p.glintAmt > 0.001f;
   plan.rays = p.raysAmt > 0.001f;

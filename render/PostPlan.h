@@ -32,6 +32,15 @@ extern const char* const kGlintStyles[kGlintStyleCount];
 // The row of a style index, clamped to 0..6.
 const GlintStyle& GlintStyleRow(int32_t glintStyle);
 
+// Bloom levels summed for a bloom size (0..1): 3 to 6.
+int32_t BloomLevelCount(float bloomSize);
+
+// How far past what the scene pass drew the bloom of a bloom size reaches, in
+// render pixels. The down-sample and reconstruction filters of n levels carry
+// nothing beyond 3.5 * 2^n pixels; 4 * 2^n leaves room for the filtering of
+// the output pass.
+float BloomReachPx(float bloomSize);
+
 // The plan of one frame rendered at rw x rh (both >= 1). lo and hi are the
 // clamped output region; they only place the ray centre.
 PostPlan MakePostPlan(const RenderParams& params, int32_t rw, int32_t rh, const float lo[2],

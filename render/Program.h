@@ -32,6 +32,30 @@ uint32_t CompileShader(uint32_t type, const char* source, const char* name);
 bool Link(Program& program, const char* vertexSource, const char* fragmentSource,
           const char* name);
 
+// A compile and link handed to the driver. A driver with parallel shader
+// compile builds it on its own threads; nothing here waits for it until
+// FinishLink.
+struct LinkJob {
+  uint32_t program = 0, vs = 0, fs = 0;  // all 0: no job
+};
+
+// Compiles both stages (common header spliced in) and links, asking the driver
+// nothing, so that a driver that builds in the background returns at once.
+LinkJob StartLink(const char* vertexSource, const char* fragmentSource);
+
+// True once the driver has finished the job. Without parallel shader compile
+// (completionStatus false) the status cannot be asked and the job counts as
+// finished: the driver waits inside FinishLink instead.
+bool LinkDone(const LinkJob& job, bool completionStatus);
+
+// Takes the job's result into program, waiting for the driver when it is not
+// done; logs failures as Link does (a stage that does not compile, then a
+// program that does not link) and leaves program.id 0 then. Empties the job.
+bool FinishLink(LinkJob& job, Program& program, const char* name);
+
+// Deletes the job's objects without waiting for its result.
+void DropLink(LinkJob& job);
+
 // Source text of a shader file: the embedded render/shaders/ file, unless a
 // test replaced the lookup.
 using ShaderLookup = const char* (*)(const char* file);

@@ -15,6 +15,7 @@
 #include "render/BatchFrame.h"
 #include "render/Composite.h"
 #include "render/EnvironmentGL.h"
+#include "render/GlObjects.h"
 #include "render/GpuMesh.h"
 #include "render/MeshShading.h"
 #include "render/OutputPassCache.h"
@@ -44,15 +45,6 @@ int32_t WantedSamples() {
 void BindTex(int unit, uint32_t tex) {
   glActiveTexture(GL_TEXTURE0 + unit);
   glBindTexture(GL_TEXTURE_2D, tex);
-}
-
-// Clears only the viewport: the host's framebuffer may be larger than it.
-void ClearViewport(const int32_t vp[4]) {
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(vp[0], vp[1], vp[2], vp[3]);
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glDisable(GL_SCISSOR_TEST);
 }
 
 void Count(RenderCounters& own, RenderCounters& all, uint64_t RenderCounters::*field) {
@@ -97,6 +89,14 @@ RenderSize ComputeRenderSize(const float region[4], int32_t vw, int32_t vh, int3
   r.rw = std::max(int32_t(lroundf(r.pw * s)), kMinRenderSide);
   r.rh = std::max(int32_t(lroundf(r.ph * s)), kMinRenderSide);
   return r;
+}
+
+float BloomReachOnScreen(float bloomSize, float regionPx, int32_t quality) {
+  const float reach = BloomReachPx(bloomSize);
+  const float cap = float(kQualityCaps[std::clamp(quality, 0, 3)]);
+  if (std::max(regionPx, 0.0f) + 2.0f * reach <= cap) return reach;
+  if (cap <= 2.0f * reach) return kNoRegionLimit;
+  return reach * std::max(regionPx, 0.0f) / (cap - 2.0f * reach);
 }
 
 uint64_t FrameKey(int32_t envUsed, int32_t rw, int32_t rh, uint64_t paramsHash,
@@ -242,21 +242,23 @@ void DrawScene(SharedGL& s, const GpuMesh& mesh, const RenderParams& p, const Re
   glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
 }
 
-// The output program for one background mode, linked on first use; the
-// generic one when that fails.
+const char* OutputVertexSource() { return LookupShader("quad.vert.glsl"); }
+
+std::string OutputSource(uint32_t bgMode) {
+  const char* source = LookupShader("output.frag.glsl");
+  std::string fs = source ? source : "";
+  const size_t lineEnd = fs.find('\n', fs.find("#version"));
+  fs.insert(lineEnd == std::string::npos ? 0 : lineEnd + 1,
+            "#define OUTPUT_BG " + std::to_string(bgMode) + "\n");
+  return fs;
+}
+
+// The output program for one background mode once the driver has built it in
+// the background; the generic one until then.
 Program& OutputProgramFor(SharedGL& s, int32_t bgMode) {
   if (bgMode < 0 || bgMode > 3) return s.outputProg;
-  Program& p = s.outputVariants[bgMode];
-  const char* source = LookupShader("output.frag.glsl");
-  if (!s.outputVariantTried[bgMode] && source) {
-    s.outputVariantTried[bgMode] = true;
-    std::string fs = source;
-    const size_t lineEnd = fs.find('\n', fs.find("#version"));
-    fs.insert(lineEnd == std::string::npos ? 0 : lineEnd + 1,
-              "#define OUTPUT_BG " + std::to_string(bgMode) + "\n");
-    Link(p, LookupShader("quad.vert.glsl"), fs.c_str(), "output");
-  }
-  return p.id ? p : s.outputProg;
+  static const VariantRecipe kRecipe = {"output", 4, OutputVertexSource, OutputSource};
+  return VariantFor(s.outputVariants, uint32_t(bgMode), s.outputProg, kRecipe, s.builds);
 }
 
 // The cached picture of src over the frame's background, into the host framebuffer.

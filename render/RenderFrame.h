@@ -22,6 +22,14 @@ struct RenderSize {
 // vw x vh pixels. A region under 0.001 of the output on an axis is the whole output.
 RenderSize ComputeRenderSize(const float region[4], int32_t vw, int32_t vh, int32_t quality);
 
+// The bloom's reach (BloomReachPx) in output pixels, for a region whose longer
+// side is regionPx output pixels without it. Beyond the quality's cap the region
+// is rendered smaller, and every render pixel covers more of the output: the
+// reach r is then solved from r = R * (regionPx + 2 r) / cap; kNoRegionLimit
+// when the bloom would outgrow any region.
+constexpr float kNoRegionLimit = 1e9f;
+float BloomReachOnScreen(float bloomSize, float regionPx, int32_t quality);
+
 // The key of the picture a frame would draw; never 0.
 uint64_t FrameKey(int32_t envUsed, int32_t rw, int32_t rh, uint64_t paramsHash,
                   uint64_t meshHash);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "render/RenderFrame.h"
+
 namespace dvk {
 
 namespace {
@@ -183,7 +185,13 @@ void FinishPreviewParams(const MeshInfo& info, int32_t vw, int32_t vh, RenderPar
     }
   }
   const float A = float(vw) / float(std::max(vh, 1));
-  const float m = 0.04f * p.shadowAmt + 0.06f * p.glowAmt + 0.1f * p.bloomSize + 0.05f;
+  // The plug-in's margin: room for the glow and shadow, and the bloom's reach.
+  float m = 0.04f * p.shadowAmt + 0.06f * p.glowAmt + 0.05f;
+  if (!whole && (p.bloomAmt > 0.001f || p.glowAmt > 0.001f || p.shadowAmt > 0.001f)) {
+    const float vhf = float(std::max(vh, 1));
+    const float longer = std::max((hi[0] - lo[0]) * A, hi[1] - lo[1]) * vhf + 2.0f * m * vhf;
+    m += BloomReachOnScreen(p.bloomSize, longer, p.quality) / vhf;
+  }
   if (whole) {
     p.region[0] = p.region[1] = 0.0f;
     p.region[2] = p.region[3] = 1.0f;

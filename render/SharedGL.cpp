@@ -4,6 +4,8 @@
 #include <GL/glcorearb.h>
 #include <dlfcn.h>
 
+#include <cstring>
+
 #include "core/Log.h"
 #include "render/GlObjects.h"
 #include "render/GpuMesh.h"
@@ -46,6 +48,30 @@ uint32_t MakeDefaultTex(int32_t internalFormat, uint32_t format, uint32_t type,
   return tex;
 }
 
+bool HasExtension(const char* name) {
+  GLint n = 0;
+  glGetIntegerv(GL_NUM_EXTENSIONS, &n);
+  for (GLint i = 0; i < n; ++i) {
+    const char* e = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
+    if (e && std::strcmp(e, name) == 0) return true;
+  }
+  return false;
+}
+
+// Asks for as many compiler threads as the driver likes. False when the
+// driver offers no parallel shader compile (no completion status either).
+bool OfferParallelCompile() {
+  using MaxThreadsFn = void (*)(GLuint);
+  const char* fn = HasExtension("GL_KHR_parallel_shader_compile") ? "glMaxShaderCompilerThreadsKHR"
+                   : HasExtension("GL_ARB_parallel_shader_compile")
+                       ? "glMaxShaderCompilerThreadsARB"
+                       : nullptr;
+  if (!fn) return false;
+  const auto maxThreads = reinterpret_cast<MaxThreadsFn>(eglGetProcAddress(fn));
+  if (maxThreads) maxThreads(0xFFFFFFFFu);
+  return true;
+}
+
 void DeleteTextures(uint32_t* names, int n) {
   for (int i = 0; i < n; ++i)
     if (names[i]) glDeleteTextures(1, &names[i]);
@@ -71,10 +97,21 @@ bool CurrentContextKey(void*& ctx, void*& display) {
 }
 
 void SetUpSharedGL(SharedGL& s) {
+  s.builds.completionStatus = OfferParallelCompile();
   bool ok = true;
   for (const ProgramEntry& e : kPrograms) {
     const char* vs = ShaderOrPlaceholder(e.vertexFile, "placeholder.vert.glsl");
     const char* fs = ShaderOrPlaceholder(e.fragmentFile, "placeholder.frag.glsl");
+    if (e.member == &SharedGL::meshProg && s.builds.completionStatus) {
+      // The largest program tells whether the driver really builds in the
+      // background: a driver that links before glLinkProgram returns (and
+      // generates code at the first draw, as llvmpipe does) cannot take a
+      // specialised program off the frame.
+      LinkJob job = StartLink(vs, fs);
+      s.builds.background = !LinkDone(job, true);
+      ok = FinishLink(job, s.*e.member, e.name) && ok;
+      continue;
+    }
     ok = Link(s.*e.member, vs, fs, e.name) && ok;
   }
   glGenVertexArrays(1, &s.emptyVao);
@@ -95,14 +132,8 @@ void ReleaseSharedGL(SharedGL& s) {
     p.id = 0;
     p.uniforms.clear();
   }
-  for (auto& variant : s.meshVariants)
-    if (variant.second.id) glDeleteProgram(variant.second.id);
-  s.meshVariants.clear();
-  for (int i = 0; i < 4; ++i) {
-    if (s.outputVariants[i].id) glDeleteProgram(s.outputVariants[i].id);
-    s.outputVariants[i] = Program();
-    s.outputVariantTried[i] = false;
-  }
+  FreeVariants(s.meshVariants);
+  FreeVariants(s.outputVariants);
   if (s.emptyVao) glDeleteVertexArrays(1, &s.emptyVao);
   s.emptyVao = 0;
   DestroyTargets(s.targets);

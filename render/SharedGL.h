@@ -14,6 +14,7 @@
 #include "render/Environment.h"
 #include "render/PostTargets.h"
 #include "render/Program.h"
+#include "render/ProgramVariants.h"
 #include "render/Targets.h"
 
 namespace dvk {
@@ -46,11 +47,11 @@ struct SharedGL {
   Program meshProg, envgenProg, envfilterProg, downProg, bloomsumProg, glintsrcProg, boxProg,
       streakProg, raysrcProg, raysProg, compositeProg, outputProg, maskProg;
   uint32_t emptyVao = 0;  // bound for every full-screen and quad pass
-  // Mesh programs specialised for the materials in use, by shading key (MeshShading.h).
-  std::unordered_map<uint32_t, Program> meshVariants;
-  // Output programs specialised per background mode 0..3 (RenderFrame.cpp).
-  Program outputVariants[4];
-  bool outputVariantTried[4] = {};
+  // Mesh programs specialised for the materials in use, by shading key
+  // (MeshShading.h), and output programs per background mode (RenderFrame.cpp).
+  ProgramVariants meshVariants;
+  ProgramVariants outputVariants;
+  VariantBuilds builds;  // what the driver offers for building them
 
   Targets targets;
   PostTargets post;

@@ -383,13 +383,12 @@ void main() {
     m.film = 0.0;
     m.flakes = 0.0;
     m.ior = 1.5;
-  } else if (region == 2) {
-    m = evalLayer(2, vObj, nFlat, normal, vUV, uvDx, uvDy, edgeGlow);
-  } else if (HAS_FEATURE(64) && model) {
-    m = evalLayer(0, vObj, nFlat, normal, vUV, uvDx, uvDy, edgeGlow);
   } else {
+    // One call serves the side wall (layer 2), an overridden model and the
+    // face (layer 0): a software rasteriser runs every call site a pixel
+    // does not take, so each one costs every pixel the whole layer.
     vec3 nFace = nObj;
-    Mat face = evalLayer(0, vObj, nFlat, nFace, vUV, uvDx, uvDy, edgeGlow);
+    Mat face = evalLayer(region == 2 ? 2 : 0, vObj, nFlat, nFace, vUV, uvDx, uvDy, edgeGlow);
     m = face;
     normal = nFace;
     if (wB > 0.001) {

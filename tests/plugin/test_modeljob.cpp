@@ -273,5 +273,30 @@ TEST_F(ModelPluginTest, ReplacedJobNeverShowsItsResult) {
   plugin.DeInitGL();
 }
 
+// A text that cannot be built never leaves the model on screen under the Text
+// source; only a text object survives a failed text edit.
+TEST_F(ModelPluginTest, FailingTextAfterAModelShowsNoObject) {
+  const std::string box = test::CopyToTemp(kBox, "model_then_text", "box.obj");
+  const char* const kTexts[] = {"\n\n", "\xE4\xB8\xAD\xE6\x96\x87"};  // line breaks; two CJK signs
+  for (const char* text : kTexts) {
+    Dravik plugin(true);
+    driver.Init(plugin);
+    Choose(plugin, box);
+    ASSERT_TRUE(driver.FramesUntil(plugin, [&] { return plugin.renderer.DrawableMeshInfo(); }))
+        << plugin.texts[kParamInfo];
+    ASSERT_TRUE(plugin.renderer.DrawableMeshInfo()->isModel);
+
+    plugin.SetTextParameter(kParamText, text);
+    plugin.SetFloatParameter(kParamShapeSource, 0.0f);  // Text
+    ASSERT_TRUE(driver.FramesUntil(plugin, [&] { return !plugin.job && !plugin.textDirty; }));
+    EXPECT_EQ(plugin.texts[kParamInfo].rfind("Error: ", 0), 0u) << plugin.texts[kParamInfo];
+    EXPECT_FALSE(plugin.hasMesh);
+    EXPECT_EQ(plugin.renderer.DrawableMeshInfo(), nullptr);
+    driver.Frame(plugin);
+    EXPECT_EQ(driver.CoveredPixels("text_after_model"), 0);
+    plugin.DeInitGL();
+  }
+}
+
 }  // namespace
 }  // namespace dvk

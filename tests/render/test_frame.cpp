@@ -319,6 +319,30 @@ TEST_F(FrameTest, DrawsInsideTheViewportAndRestoresTheState) {
   }
 }
 
+// Drawn directly, rendered into the cache and shown from it: the host's
+// scissor box is the same afterwards.
+TEST_F(FrameTest, DrawnFramesKeepTheHostScissorBox) {
+  const int32_t vp[4] = {20, 10, 100, 60};
+  for (int32_t mode : {0, 3}) {
+    for (bool animating : {true, false, false}) {
+      RenderParams p;
+      PreviewSetup setup;
+      setup.bgMode = mode;
+      MakePreviewParams(r.info, vp[2], vp[3], setup, layer, p);
+      p.animating = animating;
+      FinishPreviewParams(r.info, vp[2], vp[3], p);
+      glScissor(7, 9, 11, 13);
+      ASSERT_TRUE(r.Render(p, HostInput(), host.fbo, vp));
+      GLint box[4] = {};
+      glGetIntegerv(GL_SCISSOR_BOX, box);
+      const GLint want[4] = {7, 9, 11, 13};
+      for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(box[i], want[i]) << "mode " << mode << (animating ? " animating" : " still");
+      EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    }
+  }
+}
+
 TEST_F(FrameTest, NoDrawableMeshMeansNothingDrawn) {
   Renderer empty;
   ASSERT_TRUE(empty.InitGL());

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "render/Renderer.h"
+#include "tests/render/FrameTestUtil.h"
 #include "tests/render/GlTestUtil.h"
 
 namespace dvk {
@@ -188,6 +189,62 @@ TEST_F(PassthroughTest, EveryEntryLeavesTheFixedState) {
     ExpectRestored(ReadState(), ctx->fbo, vp);
   }
   glDeleteTextures(1, &input);
+}
+
+// A layer in a larger host framebuffer: only its viewport changes, with and
+// without a host picture.
+TEST_F(PassthroughTest, LeavesHostPixelsOutsideTheViewport) {
+  test::HostTarget host;
+  host.Create(400, 240);
+  const int32_t vp[4] = {40, 30, 320, 180};
+  std::vector<uint8_t> px(16 * 16 * 4, 200);
+  const GLuint input = test::MakeRgbaTexture(16, 16, px);
+  for (const HostInput& in : {HostInput{}, HostInput{input, 16, 16, 1.0f, 1.0f}}) {
+    SCOPED_TRACE(in.texture ? "host picture" : "no picture");
+    glBindFramebuffer(GL_FRAMEBUFFER, host.fbo);
+    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(0, 0, 0, 0);
+    r.Passthrough(in, host.fbo, vp);
+    const std::vector<uint8_t> out = host.Read();
+    int outside = 0, kept = 0, inside = 0, wanted = 0;
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 400; ++x) {
+        const uint8_t* p = &out[(size_t(y) * 400 + x) * 4];
+        if (x >= vp[0] && x < vp[0] + vp[2] && y >= vp[1] && y < vp[1] + vp[3]) {
+          ++inside;
+          wanted += in.texture ? p[0] == 200 && p[3] == 200 : p[0] == 0 && p[1] == 0 && p[3] == 0;
+        } else {
+          ++outside;
+          kept += p[0] == 0 && p[1] == 255 && p[2] == 0 && p[3] == 255;
+        }
+      }
+    if (kept != outside || wanted != inside)
+      ADD_FAILURE() << test::SaveFailure(in.texture ? "passthrough_layer_input" : "passthrough_layer",
+                                         400, 240, out.data());
+    EXPECT_EQ(kept, outside);
+    EXPECT_EQ(wanted, inside);
+  }
+  glDeleteTextures(1, &input);
+  host.Destroy();
+}
+
+TEST_F(PassthroughTest, KeepsTheHostScissorBox) {
+  const int32_t vp[4] = {3, 5, 100, 60};
+  for (bool withInput : {false, true}) {
+    std::vector<uint8_t> px(4 * 4 * 4, 90);
+    const GLuint input = test::MakeRgbaTexture(4, 4, px);
+    glScissor(7, 9, 11, 13);
+    r.Passthrough(withInput ? HostInput{input, 4, 4, 1.0f, 1.0f} : HostInput{}, ctx->fbo, vp);
+    GLint box[4] = {};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_EQ(box[0], 7);
+    EXPECT_EQ(box[1], 9);
+    EXPECT_EQ(box[2], 11);
+    EXPECT_EQ(box[3], 13);
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    glDeleteTextures(1, &input);
+  }
 }
 
 TEST_F(PassthroughTest, FailedOrDetachedRendererDrawsNothing) {

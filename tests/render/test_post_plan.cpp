@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "render/PostPlan.h"
+#include "render/RenderFrame.h"
 
 namespace dvk {
 namespace {
@@ -92,6 +94,31 @@ TEST(PostPlan, BloomSizeGivesThreeToSixLevels) {
     const PostPlan plan = MakePostPlan(p, 640, 360, kLo, kHi);
     EXPECT_EQ(plan.bloomLevels, c.levels) << c.size;
     EXPECT_EQ(plan.levels, c.levels) << c.size;
+  }
+}
+
+TEST(PostPlan, BloomReachFollowsTheLevelsAndTheRenderScale) {
+  EXPECT_EQ(BloomReachPx(0.0f), 32.0f);   // 3 levels
+  EXPECT_EQ(BloomReachPx(0.5f), 128.0f);  // 5 levels
+  EXPECT_EQ(BloomReachPx(1.0f), 256.0f);  // 6 levels
+  struct Case {
+    float bloomSize, regionPx;
+    int32_t quality;
+    float reach;
+  };
+  const Case cases[] = {
+      {0.5f, 300.0f, 1, 128.0f},   // rendered at full size
+      {0.5f, 1664.0f, 1, 128.0f},  // region with the reach exactly at the cap
+      // 1280 cap: r = 128 (2000 + 2r) / 1280, so r = 256000 / 1024.
+      {0.5f, 2000.0f, 0, 250.0f},
+      {1.0f, 3000.0f, 0, 256.0f * 3000.0f / (1280.0f - 512.0f)},
+  };
+  for (const Case& c : cases) {
+    const float r = BloomReachOnScreen(c.bloomSize, c.regionPx, c.quality);
+    EXPECT_NEAR(r, c.reach, 1e-3f) << c.regionPx;
+    // On screen the reach is R render pixels of a region rendered at the cap.
+    const float scale = std::min(1.0f, float(kQualityCaps[c.quality]) / (c.regionPx + 2 * r));
+    EXPECT_NEAR(r * scale, BloomReachPx(c.bloomSize), 1e-2f) << c.regionPx;
   }
 }
 

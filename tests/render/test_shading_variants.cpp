@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "render/GpuMesh.h"
@@ -16,6 +18,8 @@ namespace dvk {
 namespace {
 
 using test::FrameTest;
+using test::kHostH;
+using test::kHostW;
 
 LayerMat Patterned(int pattern, float coat, float trans, float flakes, float film) {
   LayerMat l = MakeLayer(0.7f, 0.5f, 0.3f, 0.5f, 0.3f);
@@ -53,17 +57,21 @@ TEST_F(FrameTest, SpecialisedMeshProgramsMatchTheGenericOne) {
     p.layers[2] = c.side;
     FinishPreviewParams(r.info, test::kHostW, test::kHostH, p);
     const uint32_t key = ShadingKey(*r.mesh, p);
+    // As on a driver that builds programs in the background: the first frame
+    // of the look draws with the generic program and starts the build, a
+    // later one with the specialised program.
+    r.shared->builds.background = true;
     std::vector<uint8_t> special, generic;
-    ASSERT_TRUE(Draw(r, p, special));
-    ASSERT_NE(r.shared->meshVariants.count(key), 0u) << c.name;
-    ASSERT_NE(r.shared->meshVariants[key].id, 0u) << c.name << " did not link";
-
-    // The same frame again through the generic program.
-    Program variant = r.shared->meshVariants[key];
-    r.shared->meshVariants[key] = r.shared->meshProg;
-    r.cacheKey = 0;
     ASSERT_TRUE(Draw(r, p, generic));
-    r.shared->meshVariants[key] = variant;
+    ASSERT_EQ(r.shared->meshVariants.byKey.count(key), 1u) << c.name;
+    const ProgramVariant& variant = r.shared->meshVariants.byKey[key];
+    for (int i = 0; i < 200 && (i == 0 || variant.job.program); ++i) {
+      if (i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      r.cacheKey = 0;
+      ASSERT_TRUE(Draw(r, p, special));
+    }
+    ASSERT_EQ(variant.job.program, 0u) << c.name << " still building";
+    ASSERT_NE(variant.program.id, 0u) << c.name << " did not link";
 
     int worst = 0;
     for (size_t i = 0; i < special.size(); ++i)
@@ -72,6 +80,44 @@ TEST_F(FrameTest, SpecialisedMeshProgramsMatchTheGenericOne) {
                         << test::SaveFailure(std::string("variant_") + c.name, test::kHostW,
                                              test::kHostH, special.data());
   }
+}
+
+// The output programs of the four backgrounds, where the driver builds them,
+// draw what the generic output program draws.
+TEST_F(FrameTest, SpecialisedOutputProgramsMatchTheGenericOne) {
+  std::vector<uint8_t> picture(size_t(kHostW) * kHostH * 4);
+  for (size_t k = 0; k < picture.size(); ++k) picture[k] = uint8_t(k * 7 / 3);
+  const uint32_t tex = test::MakeRgbaTexture(test::kHostW, test::kHostH, picture);
+  const HostInput input{tex, test::kHostW, test::kHostH, 1.0f, 1.0f};
+  for (int32_t mode = 0; mode < 4; ++mode) {
+    PreviewSetup setup;
+    setup.bgMode = mode;
+    setup.envIndex = 4;
+    const RenderParams p = Params(setup);
+    std::vector<uint8_t> generic, special;
+    r.shared->builds.background = false;
+    r.cacheKey = 0;
+    ASSERT_TRUE(Draw(r, p, generic, input));
+    r.shared->builds.background = true;
+    const uint32_t key = uint32_t(mode);
+    for (int i = 0; i < 200; ++i) {
+      r.cacheKey = 0;
+      ASSERT_TRUE(Draw(r, p, special, input));
+      const auto found = r.shared->outputVariants.byKey.find(key);
+      if (found != r.shared->outputVariants.byKey.end() && found->second.program.id) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(r.shared->outputVariants.byKey[key].program.id, 0u) << "mode " << mode;
+    r.cacheKey = 0;
+    ASSERT_TRUE(Draw(r, p, special, input));  // drawn with the built program
+    int worst = 0;
+    for (size_t k = 0; k < special.size(); ++k)
+      worst = std::max(worst, std::abs(int(special[k]) - int(generic[k])));
+    EXPECT_LE(worst, 1) << "mode " << mode << " "
+                        << test::SaveFailure("output_variant_" + std::to_string(mode),
+                                             test::kHostW, test::kHostH, special.data());
+  }
+  glDeleteTextures(1, &tex);
 }
 
 TEST(ShadingKey, NamesThePatternsAndFeaturesInUse) {
