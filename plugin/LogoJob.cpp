@@ -85,9 +85,11 @@ void LogoJobBody(const LogoJobTask& task) {
   const std::vector<uint8_t> mask = LogoMask(picture, task.keyMode);
   auto mesh = std::make_shared<MeshData>();
   const float aspect = static_cast<float>(picture.width) / static_cast<float>(picture.height);
-  if (!BuildShapeFromMask(mask.data(), picture.width, picture.height, aspect, task.options,
-                          *mesh)) {
-    CompleteJob(*task.slot, nullptr, LogoShapeError(mesh->error));
+  ShapeOptions options = task.options;
+  options.cancel = &task.slot->cancel;
+  if (!BuildShapeFromMask(mask.data(), picture.width, picture.height, aspect, options, *mesh)) {
+    CompleteJob(*task.slot, nullptr,
+                task.slot->cancel ? std::string() : LogoShapeError(mesh->error));
     return;
   }
   mesh->textures.push_back(LogoTexture(picture));

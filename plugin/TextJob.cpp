@@ -119,8 +119,10 @@ void TextJobBody(const TextJobTask& task) {
     return;
   }
   auto mesh = std::make_shared<MeshData>();
-  if (!BuildShapeFromPolys(rings, TextShapeOptions(), *mesh)) {
-    CompleteJob(*task.slot, nullptr, mesh->error);
+  ShapeOptions options = TextShapeOptions();
+  options.cancel = &task.slot->cancel;
+  if (!BuildShapeFromPolys(rings, options, *mesh)) {
+    CompleteJob(*task.slot, nullptr, task.slot->cancel ? std::string() : mesh->error);
     return;
   }
   CompleteJob(*task.slot, std::move(mesh), "");

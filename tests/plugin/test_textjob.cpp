@@ -2,6 +2,7 @@
 // import helper and its contour file, and every way a helper run can fail.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -249,6 +250,54 @@ TEST_F(TextJobTest, CancelDuringTheRunKillsTheHelper) {
   worker.join();
   EXPECT_FALSE(task.slot->mesh);
   EXPECT_EQ(task.slot->error, "cancelled");
+}
+
+// A fake helper that answers every text run with a ready-made contour file.
+std::string ContourHelper(const std::string& name, const std::vector<uint8_t>& contours) {
+  const std::string file = test::MakeTempDir(name + "_data") + "/rings.dvkc";
+  EXPECT_TRUE(WriteFileAtomic(file, contours.data(), contours.size()));
+  return test::FakeHelper(name, "while [ $# -gt 1 ]; do [ \"$1\" = --out ] && out=$2; shift; done\n"
+                                "cp '" + file + "' \"$out\"");
+}
+
+// A damaged font's outline can be millions of points: refused before any work.
+TEST_F(TextJobTest, OutlineOverThePointBudgetIsRefusedAtOnce) {
+  std::vector<V2> ring(600000);
+  for (size_t i = 0; i < ring.size(); ++i) {
+    const double a = 6.283185307179586 * double(i) / double(ring.size());
+    ring[i] = {std::cos(a) * (1 + 0.1 * std::sin(997 * a)), std::sin(a)};
+  }
+  ContourBytes contours;
+  contours.U32(2).Ring(ring).Ring(ring);
+  SetHelperOverride(ContourHelper("points", contours.bytes));
+  TextJobTask task = Task("Hi", kFontFileChoice, test::kUrwFont);
+  const auto start = std::chrono::steady_clock::now();
+  RunTextJob(task);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_FALSE(task.slot->mesh);
+  EXPECT_EQ(task.slot->error, "shape is too detailed (too many outline points)");
+}
+
+// One glyph of 20,000 points, three times: a long build that a cancel (an
+// edit of the text) stops within a second, with no mesh and no message.
+TEST_F(TextJobTest, HugeGlyphBuildStopsSoonAfterCancel) {
+  TextJobTask task =
+      Task("AAA", kFontFileChoice, test::SourcePath("tests/plugin/data/huge_glyph.ttf"));
+  std::atomic<bool> finished{false};
+  std::thread worker([&] {
+    RunTextJob(task);
+    finished = true;
+  });
+  // Past the helper run (a few milliseconds for three glyphs), into the build.
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  const bool early = finished;
+  task.slot->cancel = true;
+  const auto cancelled = std::chrono::steady_clock::now();
+  worker.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(1));
+  EXPECT_FALSE(early) << "the build ended before the cancel";
+  EXPECT_FALSE(task.slot->mesh);
+  EXPECT_EQ(task.slot->error, "");
 }
 
 TEST_F(TextJobTest, HelperCommandLineIsTheSameUnderADecimalComma) {
