@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/Files.h"
+#include "core/Log.h"
 #include "core/Paths.h"
 #include "plugin/Jobs.h"
 #include "plugin/TextJob.h"
@@ -256,8 +257,8 @@ TEST_F(TextJobTest, CancelDuringTheRunKillsTheHelper) {
 std::string ContourHelper(const std::string& name, const std::vector<uint8_t>& contours) {
   const std::string file = test::MakeTempDir(name + "_data") + "/rings.dvkc";
   EXPECT_TRUE(WriteFileAtomic(file, contours.data(), contours.size()));
-  return test::FakeHelper(name, "while [ $# -gt 1 ]; do [ \"$1\" = --out ] && out=$2; shift; done\n"
-                                "cp '" + file + "' \"$out\"");
+  return test::FakeHelper(name, "while [ $# -gt 1 ]; do [ \"$1\" = --out ] && out=$2; shift; "
+                                "done\ncp '" + file + "' \"$out\"");
 }
 
 // A damaged font's outline can be millions of points: refused before any work.
@@ -298,6 +299,50 @@ TEST_F(TextJobTest, HugeGlyphBuildStopsSoonAfterCancel) {
   EXPECT_FALSE(early) << "the build ended before the cancel";
   EXPECT_FALSE(task.slot->mesh);
   EXPECT_EQ(task.slot->error, "");
+}
+
+// The fake helper's output path, from its arguments.
+const char* const kFindOut = "while [ $# -gt 1 ]; do [ \"$1\" = --out ] && out=$2; shift; done\n";
+
+// A helper killed inside its atomic write leaves a temporary named after its
+// pid (and may already have renamed a complete file): after a cancel or a
+// time-out the job removes both, so nothing stays in the cache folder (the
+// fixture checks that).
+TEST_F(TextJobTest, KilledHelperLeavesNoFile) {
+  SetHelperOverride(test::FakeHelper(
+      "killed", std::string(kFindOut) + "echo x > \"$out.tmp$$_0x7ffd1234\"\necho x > \"$out\"\n"
+                                        "echo x > \"$out.tmp$$_0x7ffd5678\"\nsleep 60"));
+  for (const bool cancel : {true, false}) {
+    SetTextHelperTimeout(cancel ? 30 : 0.5);
+    TextJobTask task = Task("Hi", kFontFileChoice, test::kUrwFont);
+    std::thread worker([&task] { RunTextJob(task); });
+    if (cancel) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      task.slot->cancel = true;
+    }
+    worker.join();
+    EXPECT_EQ(task.slot->error,
+              cancel ? "cancelled" : "reading the file took too long (over 1 second)");
+    EXPECT_TRUE(test::TextJobFiles().empty()) << (cancel ? "cancel" : "time-out");
+  }
+}
+
+std::vector<std::string> gLogLines;
+void CaptureLog(const char* line) { gLogLines.push_back(line); }
+
+// A crash inside the helper reads as the font's own failure; the signal goes
+// to the log.
+TEST_F(TextJobTest, CrashedHelperGivesTheFontsOwnMessage) {
+  SetHelperOverride(test::FakeHelper("crash", "kill -SEGV $$"));
+  gLogLines.clear();
+  SetLogSink(&CaptureLog);
+  TextJobTask task = Task("Hi", kFontFileChoice, test::kUrwFont);
+  RunTextJob(task);
+  SetLogSink(nullptr);
+  EXPECT_FALSE(task.slot->mesh);
+  EXPECT_EQ(task.slot->error, "font: font cannot be read");
+  ASSERT_EQ(gLogLines.size(), 1u);
+  EXPECT_NE(gLogLines[0].find("ended by signal 11"), std::string::npos) << gLogLines[0];
 }
 
 TEST_F(TextJobTest, HelperCommandLineIsTheSameUnderADecimalComma) {
