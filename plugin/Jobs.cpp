@@ -105,7 +105,9 @@ int RunHelper(const std::string& helper, const std::vector<std::string>& args,
   if (status == kRunSignalled)
     LogMsg("import helper (pid %d) ended by signal %d (%s)", info.pid, info.signal,
            strsignal(info.signal));
-  if (status == kRunCancelled || status == kRunTimedOut || status == kRunSignalled)
+  // A helper that did not end by itself had no chance to remove its own files.
+  if (status == kRunCancelled || status == kRunTimedOut || status == kRunSignalled ||
+      status == kRunWaitFailed)
     RemoveHelperLeftovers(info.pid);
   return status;
 }

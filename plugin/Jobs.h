@@ -67,9 +67,9 @@ std::string HelperErrorText(int status, const std::string& errorFile, double tim
 // Runs the import helper for a job: in its own process group (a kill ends
 // whatever it started), killed on the slot's cancel flag or after
 // timeoutSeconds. A run that did not end by itself (cancelled, timed out,
-// ended by a signal) leaves its temporaries behind: they are removed from the
-// cache folder by the helper's process id. A signal is logged. Returns the
-// RunProcess result.
+// ended by a signal, killed after a failed wait) may leave temporaries
+// behind: they are removed from the cache folder by the helper's process id.
+// A signal is logged. Returns the RunProcess result.
 int RunHelper(const std::string& helper, const std::vector<std::string>& args,
               double timeoutSeconds, JobSlot& slot);
 
