@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <csignal>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -41,6 +42,22 @@ std::string LimitText(double seconds) {
     return std::to_string(m) + (m == 1 ? " minute" : " minutes");
   }
   return std::to_string(s) + (s == 1 ? " second" : " seconds");
+}
+
+// strsignal may share one buffer between threads; this does not.
+const char* SignalName(int signal) {
+#if defined(__GLIBC__)
+  const char* name = sigdescr_np(signal);
+  return name ? name : "unknown";
+#else
+  switch (signal) {
+    case SIGSEGV: return "Segmentation fault";
+    case SIGABRT: return "Aborted";
+    case SIGBUS: return "Bus error";
+    case SIGKILL: return "Killed";
+    default: return "unknown";
+  }
+#endif
 }
 
 }  // namespace
@@ -104,7 +121,7 @@ int RunHelper(const std::string& helper, const std::vector<std::string>& args,
   const int status = RunProcess(helper, args, timeoutSeconds, &slot.cancel, true, false, &info);
   if (status == kRunSignalled)
     LogMsg("import helper (pid %d) ended by signal %d (%s)", info.pid, info.signal,
-           strsignal(info.signal));
+           SignalName(info.signal));
   // A helper that did not end by itself had no chance to remove its own files.
   if (status == kRunCancelled || status == kRunTimedOut || status == kRunSignalled ||
       status == kRunWaitFailed)
