@@ -152,6 +152,7 @@ TEST_F(ModelJobTest, FailuresGiveTheirTextsAndLeaveNoErrorFile) {
       {"error_file", "printf 'no meshes in this file\\n' > \"$6\"; exit 3", model,
        "no meshes in this file"},
       {"status_only", "exit 9", model, "this file could not be read (code 9)"},
+      {"crash", "kill -SEGV $$", model, "this file could not be read"},
       {"no_output", "exit 0", model, "the converted file could not be read"},
       {"damaged_output", "printf 'DVKMESH1 but nothing else' > \"$4\"; exit 0", model,
        "cache file "},
