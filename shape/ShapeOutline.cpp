@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "shape/Extrude.h"
+#include "shape/OutlineGroups.h"
 #include "shape/Rings.h"
 #include "shape/Sdf.h"
 #include "shape/ShapeBuilder.h"
@@ -61,8 +62,11 @@ bool BuildShapeFromPolys(const std::vector<std::vector<V2>>& rings, const ShapeO
   if (points > uint64_t(std::max<int64_t>(options.maxPoints, 0)))
     return FailShape(out, kShapeTooManyPoints);
   if (ShapeCancelled(options)) return FailShape(out, kShapeCancelled);
-  std::vector<Poly> polys = UnionNonZero(rings);
-  if (ShapeCancelled(options)) return FailShape(out, kShapeCancelled);
+  std::vector<Poly> polys;
+  const GroupUnion united = UnionInGroups(rings, options, polys);
+  if (united == GroupUnion::TooDetailed) return FailShape(out, kShapeTooManyPoints);
+  if (united == GroupUnion::Cancelled || ShapeCancelled(options))
+    return FailShape(out, kShapeCancelled);
   if (polys.empty()) return FailShape(out, OnlyFlatRings(rings) ? "degenerate shape" : "empty shape");
 
   const Box2 bounds = OuterBounds(polys);

@@ -279,6 +279,17 @@ TEST_F(TextJobTest, OutlineOverThePointBudgetIsRefusedAtOnce) {
   EXPECT_EQ(task.slot->error, "shape is too detailed (too many outline points)");
 }
 
+// Nineteen such glyphs, overlapping: their union alone would take a minute.
+TEST_F(TextJobTest, HugeGlyphsOverTheBudgetAreRefusedAtOnce) {
+  TextJobTask task = Task(std::string(19, 'A'), kFontFileChoice,
+                          test::SourcePath("tests/plugin/data/huge_glyph.ttf"));
+  const auto start = std::chrono::steady_clock::now();
+  RunTextJob(task);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_FALSE(task.slot->mesh);
+  EXPECT_EQ(task.slot->error, "shape is too detailed (too many outline points)");
+}
+
 // One glyph of 20,000 points, three times: a long build that a cancel (an
 // edit of the text) stops within a second, with no mesh and no message.
 TEST_F(TextJobTest, HugeGlyphBuildStopsSoonAfterCancel) {

@@ -2,10 +2,13 @@
 // points in and triangles out, for both builders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <vector>
 
+#include "shape/OutlineGroups.h"
+#include "shape/Rings.h"
 #include "shape/ShapeBuilder.h"
 
 namespace dvk {
@@ -26,6 +29,69 @@ std::vector<uint8_t> Disc(int side) {
     for (int x = 0; x < side; ++x)
       if (std::hypot(x - side / 2.0, y - side / 2.0) < side / 3.0) mask[size_t(y) * side + x] = 255;
   return mask;
+}
+
+// A rectangle whose bottom edge is a saw of `teeth` teeth: that many local minima.
+Ring Saw(double x0, double y0, double x1, double y1, int teeth, bool ccw = true) {
+  Ring r;
+  const double step = (x1 - x0) / teeth;
+  for (int i = 0; i < teeth; ++i) {
+    r.push_back({x0 + i * step, y0});
+    r.push_back({x0 + (i + 0.5) * step, y0 - 0.5});
+  }
+  r.push_back({x1, y0});
+  r.push_back({x1, y1});
+  r.push_back({x0, y1});
+  if (!ccw) std::reverse(r.begin(), r.end());
+  return r;
+}
+
+double Area(const std::vector<Poly>& polys, size_t& holes) {
+  double a = 0;
+  holes = 0;
+  for (const Poly& p : polys) {
+    a += SignedArea(p.outer);
+    for (const Ring& h : p.holes) a += SignedArea(h);
+    holes += p.holes.size();
+  }
+  return a;
+}
+
+// Wavy outlines are united group by group: the same shape as one union.
+TEST(UnionInGroups, SameShapeAsOneUnion) {
+  const std::vector<std::vector<Ring>> cases = {
+      {Saw(0, 0, 10, 10, 100), Saw(20, 0, 30, 10, 100), Saw(0, 20, 10, 30, 100)},
+      {Saw(0, 0, 10, 10, 100), Saw(2, 2, 8, 8, 100, false), Saw(4, 4, 6, 6, 100),
+       Saw(9, 0, 19, 10, 100)},
+      {Saw(0, 0, 10, 10, 100), Saw(5, 5, 15, 15, 100), Saw(40, 0, 41, 1, 3)},
+      {Saw(0, 0, 10, 10, 10), Saw(20, 0, 30, 10, 10)},  // not wavy: one call
+  };
+  for (size_t n = 0; n < cases.size(); ++n) {
+    std::vector<Poly> grouped;
+    ASSERT_EQ(UnionInGroups(cases[n], ShapeOptions(), grouped), GroupUnion::Done) << n;
+    const std::vector<Poly> whole = UnionNonZero(cases[n]);
+    size_t holesGrouped = 0, holesWhole = 0;
+    EXPECT_NEAR(Area(grouped, holesGrouped), Area(whole, holesWhole), 1e-9) << n;
+    EXPECT_EQ(grouped.size(), whole.size()) << n;
+    EXPECT_EQ(holesGrouped, holesWhole) << n;
+  }
+}
+
+// Overlapping wavy outlines over the work bound are refused before the
+// union; a set flag stops before it.
+TEST(UnionInGroups, RefusedOrCancelled) {
+  std::vector<Ring> heap;
+  for (int i = 0; i < 40; ++i) heap.push_back(Saw(i * 0.5, 0, i * 0.5 + 10, 10, 1000));
+  std::vector<Poly> polys;
+  EXPECT_EQ(UnionInGroups(heap, ShapeOptions(), polys), GroupUnion::TooDetailed);
+  MeshData out;
+  EXPECT_FALSE(BuildShapeFromPolys(heap, ShapeOptions(), out));
+  EXPECT_EQ(out.error, "shape is too detailed (too many outline points)");
+
+  std::atomic<bool> set{true};
+  ShapeOptions o;
+  o.cancel = &set;
+  EXPECT_EQ(UnionInGroups({Saw(0, 0, 10, 10, 100)}, o, polys), GroupUnion::Cancelled);
 }
 
 TEST(ShapeBudget, CancelAndBudgetsOfBothBuilders) {
