@@ -9,6 +9,11 @@
 
 #include <cerrno>
 
+#ifdef __linux__
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#endif
+
 #include "core/Clock.h"
 
 extern char** environ;
@@ -72,18 +77,89 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, bo
   return pid;
 }
 
+#ifdef __linux__
+// fork and exec with the child bound to the calling thread: the kernel kills
+// it when that thread (and so the process) ends. Between fork and exec the
+// child makes only system calls. An exec failure comes back through a pipe.
+pid_t SpawnBound(const std::string& program, const std::vector<std::string>& args,
+                 bool newGroup) {
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 2);
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return -1;
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (newGroup) setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);  // the caller is already gone
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    const int null = open("/dev/null", O_RDWR);
+    if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) _exit(127);
+    // Everything else goes but the report pipe, which closes on exec.
+    const int keep = report[1] > 2 ? report[1] : 3;
+    if (keep > 3) syscall(SYS_close_range, 3u, unsigned(keep - 1), 0u);
+    syscall(SYS_close_range, unsigned(keep + 1), ~0u, 0u);
+    execve(program.c_str(), argv.data(), environ);
+    const int err = errno;
+    if (write(report[1], &err, sizeof err) < 0) {
+    }
+    _exit(127);
+  }
+  close(report[1]);
+  if (pid < 0) {
+    close(report[0]);
+    return -1;
+  }
+  // Also from this side, so that a kill right away already finds the group.
+  if (newGroup) setpgid(pid, pid);
+  int err = 0;
+  ssize_t n;
+  while ((n = read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {
+  }
+  close(report[0]);
+  if (n > 0) {
+    Reap(pid);
+    return -1;
+  }
+  return pid;
+}
+#endif
+
 }  // namespace
 
 int RunProcess(const std::string& program, const std::vector<std::string>& args,
-               double timeoutSeconds, const std::atomic<bool>* cancel, bool newGroup) {
+               double timeoutSeconds, const std::atomic<bool>* cancel, bool newGroup,
+               bool endWithCaller, RunInfo* info) {
+  RunInfo local;
+  RunInfo& out = info ? *info : local;
+  out = RunInfo();
+#ifdef __linux__
+  const pid_t pid =
+      endWithCaller ? SpawnBound(program, args, newGroup) : Spawn(program, args, newGroup);
+#else
+  (void)endWithCaller;
   const pid_t pid = Spawn(program, args, newGroup);
+#endif
   if (pid <= 0) return kRunNotStarted;
+  out.pid = int(pid);
   const double start = NowSeconds();
   for (;;) {
     int status = 0;
     const pid_t r = waitpid(pid, &status, WNOHANG);
     if (r == pid && WIFEXITED(status)) return WEXITSTATUS(status);
-    if (r == pid && WIFSIGNALED(status)) return kRunSignalled;
+    if (r == pid && WIFSIGNALED(status)) {
+      out.signal = WTERMSIG(status);
+      return kRunSignalled;
+    }
     if (r < 0) {
       if (errno == EINTR) continue;
       // ECHILD: someone else reaped it; there is nothing left to kill.

@@ -41,7 +41,7 @@ enum class ResizeFilter { Linear, SrgbAlpha };
 bool Decode(const uint8_t* bytes, size_t size, bool bottomUp, ResizeFilter filter,
             RGBAImage& out) {
   out = RGBAImage();
-  if (!bytes || size == 0 || size > size_t(INT_MAX)) return false;
+  if (!bytes || size == 0 || size > size_t(INT_MAX) || PictureTooBig(bytes, size)) return false;
   int w = 0, h = 0, n = 0;
   stbi_uc* px = stbi_load_from_memory(bytes, int(size), &w, &h, &n, 4);
   if (!px) return false;
@@ -77,6 +77,13 @@ bool Decode(const uint8_t* bytes, size_t size, bool bottomUp, ResizeFilter filte
 }
 
 }  // namespace
+
+bool PictureTooBig(const uint8_t* bytes, size_t size) {
+  if (!bytes || size == 0 || size > size_t(INT_MAX)) return false;
+  int w = 0, h = 0, n = 0;
+  if (!stbi_info_from_memory(bytes, int(size), &w, &h, &n)) return false;
+  return int64_t(w) * int64_t(h) > kMaxDecodedPixels;
+}
 
 void FitPictureSize(int32_t w, int32_t h, int32_t& fitW, int32_t& fitH) {
   fitW = w;

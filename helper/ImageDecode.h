@@ -11,6 +11,13 @@ namespace dvk {
 
 constexpr int32_t kMaxPictureSide = 2048;
 
+// Largest picture decoded: beyond it the decoders would take gigabytes
+// (a small PNG may declare 16384 x 16384) for a result shrunk to 2048.
+constexpr int64_t kMaxDecodedPixels = 100000000;
+
+// True when the picture's header declares more than kMaxDecodedPixels.
+bool PictureTooBig(const uint8_t* bytes, size_t size);
+
 // The size w x h is scaled to when a side exceeds kMaxPictureSide: both sides
 // times 2048 / max(w, h) in single precision, truncated, at least 1.
 // Otherwise w x h unchanged.
@@ -18,12 +25,12 @@ void FitPictureSize(int32_t w, int32_t h, int32_t& fitW, int32_t& fitH);
 
 // A model texture: rows from the bottom up (the GL texture origin), large
 // pictures shrunk with a linear-colour filter that ignores alpha. False for
-// bytes no decoder reads; out is reset first.
+// bytes no decoder reads or a picture too big; out is reset first.
 bool DecodeImage(const uint8_t* bytes, size_t size, RGBAImage& out);
 
 // A logo picture: rows from the top down, large pictures shrunk with the
 // sRGB-aware filter that weights colours by alpha. False for bytes no decoder
-// reads; out is reset first.
+// reads or a picture too big; out is reset first.
 bool DecodeLogoImage(const uint8_t* bytes, size_t size, RGBAImage& out);
 
 }  // namespace dvk

@@ -1,11 +1,32 @@
 #include "helper/MemCap.h"
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <new>
 
 #include "helper/Fail.h"
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define DVK_SHADOW_MEMORY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define DVK_SHADOW_MEMORY 1
+#endif
+#endif
+
 namespace dvk {
+
+namespace {
+
+// Room beyond the cap: code, libraries, stacks, the allocators' own books.
+constexpr uint64_t kAddressSpaceMargin = 1ull << 30;
+
+bool gBoundSet = false;
+struct rlimit gLimitFound;
+
+}  // namespace
 
 std::atomic<int64_t> gLiveBytes{0};
 std::atomic<bool> gMemCapHit{false};
@@ -41,6 +62,27 @@ void CappedFree(void* p) noexcept {
   __builtin_memcpy(&size, block, sizeof size);
   gLiveBytes.fetch_sub(int64_t(size));
   std::free(block);
+}
+
+uint64_t AddressSpaceBound() {
+#ifdef DVK_SHADOW_MEMORY
+  return 0;
+#else
+  return uint64_t(kMemCap) + kAddressSpaceMargin;
+#endif
+}
+
+void BoundAddressSpace() {
+  const uint64_t bound = AddressSpaceBound();
+  if (bound == 0 || getrlimit(RLIMIT_AS, &gLimitFound) != 0) return;
+  if (gLimitFound.rlim_cur != RLIM_INFINITY && gLimitFound.rlim_cur <= bound) return;
+  struct rlimit limit = gLimitFound;
+  limit.rlim_cur = rlim_t(bound);
+  gBoundSet = setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+void LiftAddressSpaceBound() {
+  if (gBoundSet && setrlimit(RLIMIT_AS, &gLimitFound) == 0) gBoundSet = false;
 }
 
 const char* const kMemCapMessage =

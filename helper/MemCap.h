@@ -28,6 +28,18 @@ void* CappedAlloc(size_t n, int64_t cap = kMemCap);
 // Releases a block from CappedAlloc; null does nothing.
 void CappedFree(void* p) noexcept;
 
+// The cap counts only the global operators; the picture, SVG and model
+// libraries also allocate with malloc. BoundAddressSpace limits the whole
+// address space a little above the cap, so those allocations fail too
+// instead of taking the machine's memory (not in sanitizer builds, which
+// reserve terabytes of shadow memory). LiftAddressSpaceBound puts back the
+// limit found before, for the applications the helper starts.
+void BoundAddressSpace();
+void LiftAddressSpaceBound();
+
+// The bound BoundAddressSpace sets, or 0 when it sets none.
+uint64_t AddressSpaceBound();
+
 // Runs body and turns what escapes it into an exit status: bad_alloc 15,
 // any other exception 16 with the matching message reported through Fail.
 int RunGuarded(const std::function<int()>& body);

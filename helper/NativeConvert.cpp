@@ -12,6 +12,7 @@
 #include "core/Files.h"
 #include "core/Paths.h"
 #include "core/Process.h"
+#include "helper/MemCap.h"
 #include "helper/NativeScripts.h"
 
 namespace dvk {
@@ -50,7 +51,12 @@ std::string AbsolutePath(const std::string& path) {
 int RunInCacheFolder(const std::string& program, const std::vector<std::string>& args) {
   const int home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   bool moved = chdir(CacheDir().c_str()) == 0;
-  const int code = RunProcess(program, args, kConvertTimeoutSeconds, nullptr);
+  // Its own process group, so a time-out also ends what the application
+  // started; bound to us, so it ends when the plug-in kills this helper.
+  // The application has its own memory needs: it runs without our bound.
+  LiftAddressSpaceBound();
+  const int code = RunProcess(program, args, kConvertTimeoutSeconds, nullptr, true, true);
+  BoundAddressSpace();
   if (home >= 0) {
     // Not getting back harms nothing: every path used afterwards is absolute.
     if (moved && fchdir(home) != 0) moved = false;

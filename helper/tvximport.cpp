@@ -1,7 +1,14 @@
 // tvximport: the import helper the plug-in starts as a child process. It
 // answers only through the files named on its command line and its exit status.
+#include <unistd.h>
+
+#include <csignal>
 #include <string>
 #include <vector>
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include "helper/CommandLine.h"
 #include "helper/Fail.h"
@@ -10,6 +17,24 @@
 #include "helper/MemCap.h"
 
 namespace dvk {
+
+namespace {
+
+// The helper must not outlive the host that started it: a host that exits or
+// crashes mid-run would leave it running with no time-out. The kernel sends
+// the signal when the thread that started us ends; the plug-in starts the
+// helper from pool workers that live as long as the host, or from a thread
+// that blocks until the helper has ended, so that is the host's end.
+void EndWithParent() {
+#ifdef __linux__
+  const pid_t parent = getppid();
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // Gone before the binding took hold: nobody waits for this run.
+  if (getppid() != parent) _exit(1);
+#endif
+}
+
+}  // namespace
 
 int RealMain(int argc, char** argv) {
   std::vector<std::string> args;
@@ -29,5 +54,7 @@ int RealMain(int argc, char** argv) {
 }  // namespace dvk
 
 int main(int argc, char** argv) {
+  dvk::EndWithParent();
+  dvk::BoundAddressSpace();
   return dvk::RunGuarded([&] { return dvk::RealMain(argc, argv); });
 }

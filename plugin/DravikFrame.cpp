@@ -64,6 +64,9 @@ FFResult Dravik::ProcessOpenGL(ProcessOpenGLStruct* pGL) {
       HandleEffectInput(input);
       break;
     case kSourceText:
+      // An edit stops the running build at its next check; once that is
+      // collected (silently, as a cancel) the latest text starts.
+      if (textDirty && job) job->cancel = true;
       if (textDirty && !job) StartTextJob();
       break;
     case kSourceFile:

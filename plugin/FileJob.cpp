@@ -57,11 +57,12 @@ void FileJobBody(const FileJobTask& task) {
   const std::string errorFile = cacheFile + UniqueSuffix() + ".err";
   const std::vector<std::string> args = {"--in",  task.path, "--out",      cacheFile,
                                          "--err", errorFile, "--max-tris", kMaxTriangles};
-  // Its own process group: a kill also ends the converter a native file starts.
-  const int status = RunProcess(helper, args, kFileHelperSeconds, &task.slot->cancel, true);
+  const int status = RunHelper(helper, args, kFileHelperSeconds, *task.slot);
 
   if (status != 0) {
-    const std::string failure = HelperErrorText(status, errorFile, kFileHelperSeconds);
+    // A crash in the model reader reads as the model mode's own failure.
+    const std::string failure =
+        HelperErrorText(status, errorFile, kFileHelperSeconds, "this file could not be read");
     RemoveFile(errorFile);
     if (status != kRunCancelled) {
       // Another instance may have converted the same file meanwhile.

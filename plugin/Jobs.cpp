@@ -1,9 +1,13 @@
 #include "plugin/Jobs.h"
 
+#include <dirent.h>
+
 #include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <csignal>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -11,6 +15,7 @@
 
 #include "core/Clock.h"
 #include "core/Files.h"
+#include "core/Log.h"
 #include "core/Paths.h"
 #include "core/Process.h"
 
@@ -37,6 +42,22 @@ std::string LimitText(double seconds) {
     return std::to_string(m) + (m == 1 ? " minute" : " minutes");
   }
   return std::to_string(s) + (s == 1 ? " second" : " seconds");
+}
+
+// strsignal may share one buffer between threads; this does not.
+const char* SignalName(int signal) {
+#if defined(__GLIBC__)
+  const char* name = sigdescr_np(signal);
+  return name ? name : "unknown";
+#else
+  switch (signal) {
+    case SIGSEGV: return "Segmentation fault";
+    case SIGABRT: return "Aborted";
+    case SIGBUS: return "Bus error";
+    case SIGKILL: return "Killed";
+    default: return "unknown";
+  }
+#endif
 }
 
 }  // namespace
@@ -94,7 +115,39 @@ std::string UniqueSuffix() {
   return buf;
 }
 
-std::string HelperErrorText(int status, const std::string& errorFile, double timeoutSeconds) {
+int RunHelper(const std::string& helper, const std::vector<std::string>& args,
+              double timeoutSeconds, JobSlot& slot) {
+  RunInfo info;
+  const int status = RunProcess(helper, args, timeoutSeconds, &slot.cancel, true, false, &info);
+  if (status == kRunSignalled)
+    LogMsg("import helper (pid %d) ended by signal %d (%s)", info.pid, info.signal,
+           SignalName(info.signal));
+  // A helper that did not end by itself had no chance to remove its own files.
+  if (status == kRunCancelled || status == kRunTimedOut || status == kRunSignalled ||
+      status == kRunWaitFailed)
+    RemoveHelperLeftovers(info.pid);
+  return status;
+}
+
+void RemoveHelperLeftovers(int pid) {
+  if (pid <= 0) return;
+  const std::string folder = CacheDir();
+  const std::string temporary = ".tmp" + std::to_string(pid) + "_";
+  const std::string converter = "tvx_" + std::to_string(pid) + "_";
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* e = readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name.find(temporary) != std::string::npos || name.rfind(converter, 0) == 0)
+        names.push_back(name);
+    }
+    closedir(dir);
+  }
+  for (const std::string& name : names) RemoveFile(JoinPath(folder, name));
+}
+
+std::string HelperErrorText(int status, const std::string& errorFile, double timeoutSeconds,
+                            const char* signalText) {
   std::vector<uint8_t> bytes;
   if (!errorFile.empty() && ReadFile(errorFile, bytes, kMaxErrorFileBytes) && !bytes.empty()) {
     std::string text(bytes.begin(), bytes.end());
@@ -108,9 +161,13 @@ std::string HelperErrorText(int status, const std::string& errorFile, double tim
       return "reading the file took too long (over " + LimitText(timeoutSeconds) + ")";
     case kRunNotStarted:
       return kHelperNoStartText;
+    case kRunSignalled:
+      if (signalText) return signalText;
+      break;
     default:
-      return "this file could not be read (code " + std::to_string(status) + ")";
+      break;
   }
+  return "this file could not be read (code " + std::to_string(status) + ")";
 }
 
 std::string GroupThousands(uint64_t value) {

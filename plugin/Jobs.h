@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/Pool.h"
 #include "plugin/JobSlot.h"
@@ -57,8 +58,25 @@ std::string UniqueSuffix();
 
 // The reason of a failed helper run: the error file's text (at most 4096
 // bytes, trailing CR/LF removed) when it has any, else a text for status.
-// timeoutSeconds names the run's limit in the time-out text.
-std::string HelperErrorText(int status, const std::string& errorFile, double timeoutSeconds);
+// timeoutSeconds names the run's limit in the time-out text. A helper ended
+// by a signal (a crash in a reader) gets signalText, the job's own failure
+// text, when one is given.
+std::string HelperErrorText(int status, const std::string& errorFile, double timeoutSeconds,
+                            const char* signalText = nullptr);
+
+// Runs the import helper for a job: in its own process group (a kill ends
+// whatever it started), killed on the slot's cancel flag or after
+// timeoutSeconds. A run that did not end by itself (cancelled, timed out,
+// ended by a signal, killed after a failed wait) may leave temporaries
+// behind: they are removed from the cache folder by the helper's process id.
+// A signal is logged. Returns the RunProcess result.
+int RunHelper(const std::string& helper, const std::vector<std::string>& args,
+              double timeoutSeconds, JobSlot& slot);
+
+// Removes what the helper with process id pid left in the cache folder: the
+// temporaries of its atomic writes ("*.tmp<pid>_*") and the scripts and
+// exchange files of its converters ("tvx_<pid>_*").
+void RemoveHelperLeftovers(int pid);
 
 // value in decimal with a comma before every group of three digits from the
 // right: 1234567 gives "1,234,567".

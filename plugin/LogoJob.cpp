@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Files.h"
+#include "core/Paths.h"
 #include "core/Process.h"
 #include "plugin/FileJobCache.h"
 #include "plugin/JobBodies.h"
@@ -45,9 +46,13 @@ bool GetPicture(const LogoJobTask& task, RGBAImage& picture, std::string& error)
   const std::string errorFile = cacheFile + UniqueSuffix() + ".err";
   const std::vector<std::string> args = {"--logo", task.path, "--out", cacheFile,
                                          "--err",  errorFile};
-  const int status = RunProcess(helper, args, kLogoHelperSeconds, &task.slot->cancel, true);
+  const int status = RunHelper(helper, args, kLogoHelperSeconds, *task.slot);
   if (status != 0) {
-    error = HelperErrorText(status, errorFile, kLogoHelperSeconds);
+    // A crash in a decoder reads as the picture mode's own failure.
+    error = HelperErrorText(status, errorFile, kLogoHelperSeconds,
+                            FileExt(task.path) == "svg"
+                                ? "this SVG could not be read"
+                                : "this picture could not be read (use PNG, SVG or JPG)");
     RemoveFile(errorFile);
     // Another instance may have converted the same picture meanwhile.
     if (status == kRunCancelled || !LoadPictureCache(cacheFile, picture)) return false;
@@ -85,9 +90,11 @@ void LogoJobBody(const LogoJobTask& task) {
   const std::vector<uint8_t> mask = LogoMask(picture, task.keyMode);
   auto mesh = std::make_shared<MeshData>();
   const float aspect = static_cast<float>(picture.width) / static_cast<float>(picture.height);
-  if (!BuildShapeFromMask(mask.data(), picture.width, picture.height, aspect, task.options,
-                          *mesh)) {
-    CompleteJob(*task.slot, nullptr, LogoShapeError(mesh->error));
+  ShapeOptions options = task.options;
+  options.cancel = &task.slot->cancel;
+  if (!BuildShapeFromMask(mask.data(), picture.width, picture.height, aspect, options, *mesh)) {
+    CompleteJob(*task.slot, nullptr,
+                task.slot->cancel ? std::string() : LogoShapeError(mesh->error));
     return;
   }
   mesh->textures.push_back(LogoTexture(picture));

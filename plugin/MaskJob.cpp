@@ -12,13 +12,17 @@ namespace {
 void MaskJobBody(const MaskJobTask& task) {
   auto mesh = std::make_shared<MeshData>();
   const uint8_t* bytes = task.mask ? task.mask->data() : nullptr;
-  if (BuildShapeFromMask(bytes, task.width, task.height, task.aspect, task.options, *mesh,
+  // A replaced job is never collected: it only has to stop soon.
+  ShapeOptions options = task.options;
+  options.cancel = &task.slot->cancel;
+  if (BuildShapeFromMask(bytes, task.width, task.height, task.aspect, options, *mesh,
                          task.rect)) {
     CompleteJob(*task.slot, std::move(mesh), "");
     return;
   }
   const std::string reason =
-      mesh->error == "empty shape"
+      task.slot->cancel              ? std::string()
+      : mesh->error == "empty shape"
           ? "no logo found: use a PNG with transparency (or pick Logo Key: Luma)"
           : mesh->error;
   CompleteJob(*task.slot, nullptr, reason);

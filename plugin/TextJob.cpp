@@ -23,6 +23,9 @@ constexpr uint32_t kMaxRings = 200000;
 constexpr uint32_t kMaxRingPoints = 1000000;
 constexpr double kMaxCoordinate = 1000000.0;
 
+// What text mode reports for a font it cannot read.
+constexpr const char* kHelperFontSignalText = "font: font cannot be read";
+
 std::atomic<double> gTextHelperTimeout{kTextHelperSeconds};
 
 uint32_t ReadLE32(const uint8_t* p) {
@@ -81,12 +84,14 @@ bool HelperRings(const TextJobTask& task, std::vector<Ring>& rings, std::string&
       "--textfile", textFile,        "--spacing", FixedText(task.letterSpacing),
       "--line",    FixedText(task.lineSpacing), "--out", contourFile,
       "--err",     errorFile};
-  // Its own process group: a kill also ends whatever the helper started.
-  const int status = RunProcess(helper, args, timeout, &task.slot->cancel, true);
+  const int status = RunHelper(helper, args, timeout, *task.slot);
   RemoveFile(textFile);
   if (status != 0) {
-    error = HelperErrorText(status, errorFile, timeout);
+    // A crash reads as the font's own failure.
+    error = HelperErrorText(status, errorFile, timeout, kHelperFontSignalText);
     RemoveFile(errorFile);
+    // Killed after its rename, the helper may have left a complete file.
+    RemoveFile(contourFile);
     return false;
   }
   std::vector<uint8_t> bytes;
@@ -119,8 +124,10 @@ void TextJobBody(const TextJobTask& task) {
     return;
   }
   auto mesh = std::make_shared<MeshData>();
-  if (!BuildShapeFromPolys(rings, TextShapeOptions(), *mesh)) {
-    CompleteJob(*task.slot, nullptr, mesh->error);
+  ShapeOptions options = TextShapeOptions();
+  options.cancel = &task.slot->cancel;
+  if (!BuildShapeFromPolys(rings, options, *mesh)) {
+    CompleteJob(*task.slot, nullptr, task.slot->cancel ? std::string() : mesh->error);
     return;
   }
   CompleteJob(*task.slot, std::move(mesh), "");

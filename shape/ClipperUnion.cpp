@@ -10,6 +10,27 @@
 
 namespace dvk {
 
+namespace {
+
+// Glyph outlines turn downward a handful of times; a ring with more local
+// minima than this makes the direct tree output slow (see below).
+constexpr size_t kWavyMinima = 64;
+
+bool HasWavyRing(const ClipperLib::Paths& paths) {
+  for (const ClipperLib::Path& p : paths) {
+    const size_t n = p.size();
+    size_t minima = 0;
+    for (size_t i = 0; i < n && minima <= kWavyMinima; ++i) {
+      const ClipperLib::cInt prev = p[(i + n - 1) % n].Y, y = p[i].Y, next = p[(i + 1) % n].Y;
+      if (y < prev && y <= next) ++minima;
+    }
+    if (minima > kWavyMinima) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool UnionNonZeroTree(const std::vector<Ring>& rings, int precision, UnionTree& tree) {
   tree = UnionTree();
   if (precision < 0 || precision > 8) return false;
@@ -36,6 +57,20 @@ bool UnionNonZeroTree(const std::vector<Ring>& rings, int precision, UnionTree& 
 
   ClipperLib::PolyTree solution;
   try {
+    if (HasWavyRing(in)) {
+      // With a tree as its output Clipper re-tests the nesting of the rings
+      // it has started at every split, which grows with the cube of a wavy
+      // outline's local minima (three 20,000-point glyphs: half a minute).
+      // United first into plain rings, the tree pass only has to nest them.
+      ClipperLib::Paths united;
+      ClipperLib::Clipper first;
+      first.PreserveCollinear(false);
+      first.AddPaths(in, ClipperLib::ptSubject, true);
+      if (!first.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero,
+                         ClipperLib::pftNonZero))
+        return false;
+      in.swap(united);
+    }
     ClipperLib::Clipper clipper;
     clipper.PreserveCollinear(false);
     clipper.AddPaths(in, ClipperLib::ptSubject, true);

@@ -147,7 +147,8 @@ std::vector<const Path64*> Refs(const Paths64& a, const Paths64* b = nullptr) {
 
 int32_t ExtrudeBeveled(const std::vector<Poly>& polys, float depth, float uvOffsetX,
                        float uvOffsetY, float uvScaleX, float uvScaleY, float wallInset,
-                       double bevel, double texel, uint64_t maxVertices, MeshData& out) {
+                       double bevel, double texel, uint64_t maxVertices, MeshData& out,
+                       const std::atomic<bool>* cancel) {
   out.uvTransform[0] = uvOffsetX;
   out.uvTransform[1] = uvOffsetY;
   out.uvTransform[2] = uvScaleX;
@@ -186,6 +187,7 @@ int32_t ExtrudeBeveled(const std::vector<Poly>& polys, float depth, float uvOffs
   Paths64 previous = outline;
   int32_t built = 0;
   for (double d : levels) {
+    if (cancel && cancel->load(std::memory_order_relaxed)) break;
     Paths64 kept = LevelRings(simplified, d, texel, s);
     NestEvenOdd(kept, depths, groups);
     RegisterRails(kept, depths, d * s, invScale, rail);

@@ -2,6 +2,7 @@
 // inset rings, so the renderer can raise any bevel from the cap vertices'
 // inset distance and outward direction without a rebuild.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -17,9 +18,11 @@ namespace dvk {
 // bounds their count. out.uvTransform is set to the uv arguments; no other
 // field besides vertices, indices and bevelSteps is touched. Rings of fewer
 // than 3 points or zero area are dropped; with nothing left the mesh gets no
-// vertices and no indices.
+// vertices and no indices. Once *cancel is set (null: never) no further
+// level is built; the caller checks the flag and drops the mesh.
 int32_t ExtrudeBeveled(const std::vector<Poly>& polys, float depth, float uvOffsetX,
                        float uvOffsetY, float uvScaleX, float uvScaleY, float wallInset,
-                       double bevel, double texel, uint64_t maxVertices, MeshData& out);
+                       double bevel, double texel, uint64_t maxVertices, MeshData& out,
+                       const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace dvk

@@ -2,6 +2,7 @@
 // outline rings to a bevel-ready extruded mesh with its signed distance field.
 // Both run on worker threads and touch no GL state.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -16,8 +17,19 @@ struct ShapeOptions {
   float depth = 1.0f;       // extrusion depth
   float bevelWidth = -1.0f; // shape units; 0 or less: chosen from the distance field
   float minAreaPx = 6.0f;   // mask: rings smaller than this many square pixels go
-  int32_t maxPoints = 400000;  // mask: budget of outline points, met by coarser simplification
+  // Budget of outline points: a mask meets it by coarser simplification,
+  // rings beyond it are refused.
+  int32_t maxPoints = 400000;
+  int32_t maxTriangles = 2000000;  // budget of the finished mesh
+  // Checked between stages and in the long loops; once set the build gives
+  // up with "cancelled". Null: never.
+  const std::atomic<bool>* cancel = nullptr;
 };
+
+// Reasons of a build that stopped early.
+extern const char* const kShapeCancelled;       // "cancelled"
+extern const char* const kShapeTooManyPoints;   // "shape is too detailed (too many outline points)"
+extern const char* const kShapeTooManyTriangles;  // "shape is too detailed (too many triangles)"
 
 // mask is width x height bytes, row 0 at the top, 255 fully covered; it is
 // not modified. aspect is the width / height of the full frame in shape units
@@ -28,14 +40,15 @@ struct ShapeOptions {
 // Resets out first. Returns true with out complete (mesh, distance field,
 // bounds, hash); false with out.error "bad mask" (aspect outside 0.01..100
 // exclusive, width or height outside 2..8192, mask null), "empty shape"
-// (nothing inside survives) or "no triangles".
+// (nothing inside survives), "no triangles", or one of the reasons above.
 bool BuildShapeFromMask(const uint8_t* mask, int32_t width, int32_t height, float aspect,
                         const ShapeOptions& options, MeshData& out, const float* crop = nullptr);
 
 // rings may overlap and run either way; they are united by the non-zero rule
 // and keep their own units. Resets out first. Returns false with out.error
-// "empty shape" (the union is empty), "degenerate shape" (no extent) or
-// "no triangles".
+// "empty shape" (the union is empty), "degenerate shape" (no extent),
+// "no triangles", or one of the reasons above (more points than
+// options.maxPoints are refused before any work).
 bool BuildShapeFromPolys(const std::vector<std::vector<V2>>& rings, const ShapeOptions& options,
                          MeshData& out);
 

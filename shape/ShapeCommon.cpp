@@ -5,6 +5,10 @@
 
 namespace dvk {
 
+const char* const kShapeCancelled = "cancelled";
+const char* const kShapeTooManyPoints = "shape is too detailed (too many outline points)";
+const char* const kShapeTooManyTriangles = "shape is too detailed (too many triangles)";
+
 Box2 OuterBounds(const std::vector<Poly>& polys) {
   Box2 box;
   bool any = false;
@@ -52,6 +56,17 @@ bool FailShape(MeshData& out, const char* reason) {
   out = MeshData();
   out.error = reason;
   return false;
+}
+
+bool ShapeCancelled(const ShapeOptions& options) {
+  return options.cancel && options.cancel->load(std::memory_order_relaxed);
+}
+
+bool FinishShapeChecked(const ShapeOptions& options, MeshData& out) {
+  if (ShapeCancelled(options)) return FailShape(out, kShapeCancelled);
+  if (out.indices.size() / 3 > uint64_t(std::max<int64_t>(options.maxTriangles, 0)))
+    return FailShape(out, kShapeTooManyTriangles);
+  return FinishShape(out);
 }
 
 }  // namespace dvk

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/MeshData.h"
+#include "shape/ShapeBuilder.h"
 
 namespace dvk {
 
@@ -28,5 +29,11 @@ bool FinishShape(MeshData& out);
 
 // Resets out to a default record carrying only reason.
 bool FailShape(MeshData& out, const char* reason);
+
+// True once the build's cancel flag is set.
+bool ShapeCancelled(const ShapeOptions& options);
+
+// FinishShape, after the cancel flag and the triangle budget.
+bool FinishShapeChecked(const ShapeOptions& options, MeshData& out);
 
 }  // namespace dvk

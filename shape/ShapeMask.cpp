@@ -86,7 +86,9 @@ bool BuildShapeFromMask(const uint8_t* mask, int32_t width, int32_t height, floa
     return FailShape(out, "bad mask");
   }
   double px = 0.0;
+  if (ShapeCancelled(options)) return FailShape(out, kShapeCancelled);
   const std::vector<Poly> polys = MaskToPolys(mask, width, height, aspect, options, crop, px);
+  if (ShapeCancelled(options)) return FailShape(out, kShapeCancelled);
   if (polys.empty()) return FailShape(out, "empty shape");
 
   out.depth = options.depth;
@@ -97,10 +99,12 @@ bool BuildShapeFromMask(const uint8_t* mask, int32_t width, int32_t height, floa
   BuildSdfFromPolys(polys, box.minX, box.minY, box.maxX, box.maxY,
                     SdfResolution(box.maxX - box.minX, box.maxY - box.minY), options.bevelWidth,
                     out);
+  if (ShapeCancelled(options)) return FailShape(out, kShapeCancelled);
   const double a = aspect;
   ExtrudeBeveled(polys, options.depth, float(-a / 2.0), -0.5f, float(1.0 / a), 1.0f,
-                 float(1.6 * px), double(out.sdfRange), SdfTexel(out), kShapeMaxVertices, out);
-  return FinishShape(out);
+                 float(1.6 * px), double(out.sdfRange), SdfTexel(out), kShapeMaxVertices, out,
+                 options.cancel);
+  return FinishShapeChecked(options, out);
 }
 
 }  // namespace dvk

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "shape/Extrude.h"
+#include "shape/OutlineGroups.h"
 #include "shape/Rings.h"
 #include "shape/Sdf.h"
 #include "shape/ShapeBuilder.h"
@@ -56,7 +57,16 @@ bool OnlyFlatRings(const std::vector<std::vector<V2>>& rings) {
 bool BuildShapeFromPolys(const std::vector<std::vector<V2>>& rings, const ShapeOptions& options,
                          MeshData& out) {
   out = MeshData();
-  std::vector<Poly> polys = UnionNonZero(rings);
+  uint64_t points = 0;
+  for (const std::vector<V2>& ring : rings) points += ring.size();
+  if (points > uint64_t(std::max<int64_t>(options.maxPoints, 0)))
+    return FailShape(out, kShapeTooManyPoints);
+  if (ShapeCancelled(options)) return FailShape(out, kShapeCancelled);
+  std::vector<Poly> polys;
+  const GroupUnion united = UnionInGroups(rings, options, polys);
+  if (united == GroupUnion::TooDetailed) return FailShape(out, kShapeTooManyPoints);
+  if (united == GroupUnion::Cancelled || ShapeCancelled(options))
+    return FailShape(out, kShapeCancelled);
   if (polys.empty()) return FailShape(out, OnlyFlatRings(rings) ? "degenerate shape" : "empty shape");
 
   const Box2 bounds = OuterBounds(polys);
@@ -85,13 +95,14 @@ bool BuildShapeFromPolys(const std::vector<std::vector<V2>>& rings, const ShapeO
 
   BuildSdfFromPolys(polys, grid.minX, grid.minY, grid.maxX, grid.maxY, SdfResolution(w, h),
                     options.bevelWidth, out);
+  if (ShapeCancelled(options)) return FailShape(out, kShapeCancelled);
   const double texel = SdfTexel(out);
   const double gw = grid.maxX - grid.minX, gh = grid.maxY - grid.minY;
   ExtrudeBeveled(polys, options.depth, float(grid.minX), float(grid.minY), float(1.0 / gw),
                  float(1.0 / gh), float(1.6 * cell), double(out.sdfRange), texel,
-                 kShapeMaxVertices, out);
+                 kShapeMaxVertices, out, options.cancel);
   out.aspect = float(w / h);
-  return FinishShape(out);
+  return FinishShapeChecked(options, out);
 }
 
 }  // namespace dvk

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -55,10 +56,17 @@ TEST(RunProcess, Results) {
       {"null cancel times out", "/bin/sleep", {"5"}, 0.2, nullptr, kRunTimedOut},
       {"clear flag times out", "/bin/sleep", {"5"}, 0.2, &clear, kRunTimedOut},
   };
-  for (const auto& c : cases) {
-    const double t0 = NowSeconds();
-    EXPECT_EQ(RunProcess(c.program, c.args, c.timeout, c.cancel), c.expect) << c.name;
-    EXPECT_LT(NowSeconds() - t0, 3.0) << c.name;
+  // Spawned, and forked with the child bound to the caller: the same results.
+  for (const bool bound : {false, true}) {
+    for (const auto& c : cases) {
+      const double t0 = NowSeconds();
+      RunInfo info;
+      EXPECT_EQ(RunProcess(c.program, c.args, c.timeout, c.cancel, false, bound, &info), c.expect)
+          << c.name << (bound ? ", bound" : "");
+      EXPECT_LT(NowSeconds() - t0, 3.0) << c.name;
+      EXPECT_EQ(info.pid > 0, c.expect != kRunNotStarted) << c.name;
+      EXPECT_EQ(info.signal, c.expect == kRunSignalled ? SIGSEGV : 0) << c.name;
+    }
   }
 }
 
@@ -102,7 +110,9 @@ std::map<int, std::string> Descriptors(pid_t pid) {
   return fds;
 }
 
-TEST(RunProcess, ChildHoldsOnlyStandardDescriptorsOnDevNull) {
+class RunProcessBound : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RunProcessBound, ChildHoldsOnlyStandardDescriptorsOnDevNull) {
   // Descriptors the parent leaves inheritable must still not reach the child.
   const std::string dir = test::MakeTempDir("fds");
   const int held = open((dir + "/held").c_str(), O_WRONLY | O_CREAT, 0600);
@@ -115,7 +125,8 @@ TEST(RunProcess, ChildHoldsOnlyStandardDescriptorsOnDevNull) {
   std::atomic<bool> cancel{false};
   int result = 0;
   std::thread runner([&] {
-    result = Sh("echo $$ > \"$1\"; exec /bin/sleep 60", 60, &cancel, {pidFile});
+    result = RunProcess("/bin/sh", {"-c", "echo $$ > \"$1\"; exec /bin/sleep 60", "sh", pidFile},
+                        60, &cancel, false, GetParam());
   });
   pid_t child = 0;
   std::map<int, std::string> fds;
@@ -135,6 +146,8 @@ TEST(RunProcess, ChildHoldsOnlyStandardDescriptorsOnDevNull) {
   const std::map<int, std::string> expect = {{0, "/dev/null"}, {1, "/dev/null"}, {2, "/dev/null"}};
   EXPECT_EQ(fds, expect);
 }
+
+INSTANTIATE_TEST_SUITE_P(SpawnedAndBound, RunProcessBound, ::testing::Bool());
 
 // True once pid is gone or a zombie waiting for its new parent.
 bool Dead(pid_t pid) {
@@ -173,6 +186,37 @@ TEST(RunProcess, GroupKillEndsGrandchildren) {
   ASSERT_GT(survivor, 1);
   EXPECT_FALSE(Dead(survivor));
   kill(survivor, SIGKILL);
+}
+
+// A process that runs a child through RunProcess and then dies: with
+// endWithCaller the child dies with it, without it the child lives on.
+pid_t ChildOfADyingCaller(bool bound, const std::string& pidFile) {
+  const pid_t caller = fork();
+  if (caller == 0) {
+    RunProcess("/bin/sh", {"-c", "echo $$ > \"$1\"; exec /bin/sleep 30", "sh", pidFile}, 60,
+               nullptr, true, bound);
+    _exit(0);
+  }
+  pid_t child = 0;
+  for (int i = 0; i < 500 && child <= 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    child = pid_t(std::atol(Slurp(pidFile).c_str()));
+  }
+  kill(caller, SIGKILL);
+  waitpid(caller, nullptr, 0);
+  return child;
+}
+
+TEST(RunProcess, BoundChildEndsWithItsCaller) {
+  const std::string dir = test::MakeTempDir("bound");
+  const pid_t bound = ChildOfADyingCaller(true, dir + "/bound");
+  ASSERT_GT(bound, 1);
+  EXPECT_TRUE(WaitDead(bound));
+
+  const pid_t free = ChildOfADyingCaller(false, dir + "/free");
+  ASSERT_GT(free, 1);
+  EXPECT_FALSE(WaitDead(free));
+  kill(free, SIGKILL);
 }
 
 }  // namespace

@@ -53,6 +53,46 @@ TEST(HelperErrorText, ErrorFileWinsOverStatusWithTrailingLineBreaksRemoved) {
   }
 }
 
+// A helper ended by a signal gets the job's own failure text; the error file
+// still wins, and other statuses keep theirs.
+TEST(HelperErrorText, SignalGivesTheJobsOwnText) {
+  const std::string dir = test::MakeTempDir("helper_sig");
+  const char* own = "font: font cannot be read";
+  EXPECT_EQ(HelperErrorText(kRunSignalled, dir + "/none", 30, own), own);
+  EXPECT_EQ(HelperErrorText(7, dir + "/none", 30, own), "this file could not be read (code 7)");
+  EXPECT_EQ(HelperErrorText(kRunCancelled, dir + "/none", 30, own), "cancelled");
+  ASSERT_TRUE(test::WriteText(dir + "/err", "its own words"));
+  EXPECT_EQ(HelperErrorText(kRunSignalled, dir + "/err", 30, own), "its own words");
+}
+
+// What a killed helper leaves is found by its process id and nothing else.
+TEST(RemoveHelperLeftovers, OnlyThatHelpersTemporariesAndScripts) {
+  const std::string cache = CacheDir();
+  ASSERT_TRUE(MakeDirs(cache));
+  struct Case {
+    const char* name;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"font_0123456789abcdef_1_2_3.dvkc.tmp4242_0x7ffd1234", true},
+      {"0123456789abcdef.dvkm.tmp4242_0x55aa", true},
+      {"tvx_4242_blend.py", true},
+      {"tvx_4242_blend.glb", true},
+      {"font_0123456789abcdef_1_2_3.dvkc.tmp42421_0x7ffd1234", false},  // another pid
+      {"0123456789abcdef.dvkm.tmp424_0x55aa", false},
+      {"tvx_42420_blend.py", false},
+      {"tvx_4242", false},
+      {"0123456789abcdef.dvkm", false},
+      {"x_tvx_4242_blend.py", false},
+  };
+  for (const Case& c : cases) ASSERT_TRUE(test::WriteText(JoinPath(cache, c.name), "x"));
+  RemoveHelperLeftovers(4242);
+  for (const Case& c : cases) {
+    EXPECT_EQ(!FileExists(JoinPath(cache, c.name)), c.removed) << c.name;
+    RemoveFile(JoinPath(cache, c.name));
+  }
+}
+
 TEST(UniqueSuffix, DiffersWithinOneSecondAndNamesTheProcess) {
   const std::string a = UniqueSuffix();
   const std::string b = UniqueSuffix();

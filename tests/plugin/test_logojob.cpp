@@ -267,6 +267,10 @@ TEST_F(LogoJobTest, HelperFailuresGiveTheirTexts) {
       {"no_output", "exit 0", logo, "the converted logo could not be read - press Update Shape"},
       {"bad_output", "printf DVKI > \"$4\"; exit 0", logo,
        "the converted logo could not be read - press Update Shape"},
+      // A crash in a decoder reads as the picture mode's own failure.
+      {"crash", "kill -SEGV $$", logo, "this picture could not be read (use PNG, SVG or JPG)"},
+      {"crash_svg", "kill -ABRT $$", test::CopyToTemp(kSvg, "logo_fail_svg", "logo.svg"),
+       "this SVG could not be read"},
       // Another instance wrote a usable picture meanwhile: it is used.
       {"other_instance", "cp " + dir + "/usable.dvki \"$4\"; exit 3", logo, ""},
   };

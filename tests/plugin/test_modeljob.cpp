@@ -3,7 +3,11 @@
 // from that file without the helper; damaged files go; every failure has its
 // text and leaves no error file behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <fstream>
 
 #include <chrono>
 #include <cinttypes>
@@ -148,6 +152,7 @@ TEST_F(ModelJobTest, FailuresGiveTheirTextsAndLeaveNoErrorFile) {
       {"error_file", "printf 'no meshes in this file\\n' > \"$6\"; exit 3", model,
        "no meshes in this file"},
       {"status_only", "exit 9", model, "this file could not be read (code 9)"},
+      {"crash", "kill -SEGV $$", model, "this file could not be read"},
       {"no_output", "exit 0", model, "the converted file could not be read"},
       {"damaged_output", "printf 'DVKMESH1 but nothing else' > \"$4\"; exit 0", model,
        "cache file "},
@@ -196,6 +201,43 @@ TEST_F(ModelJobTest, CancelKillsTheHelperAndIgnoresTheCacheFile) {
   const test::JobResult r = test::SlotResult(*task.slot);
   EXPECT_FALSE(r.mesh);
   EXPECT_EQ(r.error, "cancelled");
+}
+
+// A cancelled conversion of a native file: the helper is killed with its
+// group, the application it started dies with it, and neither the helper's
+// script nor its exchange files stay in the cache folder.
+TEST_F(ModelJobTest, CancelledConversionLeavesNothingBehind) {
+  const std::string dir = test::MakeTempDir("model_blend_cancel");
+  const std::string pidFile = dir + "/blender.pid";
+  const std::string blender = dir + "/blender";
+  ASSERT_TRUE(test::WriteText(blender, "#!/bin/sh\necho $$ > " + pidFile + "\nexec sleep 60\n"));
+  chmod(blender.c_str(), 0755);
+  ASSERT_TRUE(test::WriteText(dir + "/scene.blend", "BLENDER-v279 not a real scene"));
+  setenv("BLENDER_PATH", blender.c_str(), 1);
+  FileJobTask task;
+  task.slot = std::make_shared<JobSlot>();
+  task.path = dir + "/scene.blend";
+  std::thread worker([&task] { RunFileJob(task); });
+  int application = 0;
+  for (int i = 0; i < 500 && application <= 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(pidFile);
+    in >> application;
+  }
+  EXPECT_FALSE(test::CacheFiles("tvx_", "").empty()) << "the conversion did not start";
+  task.slot->cancel = true;
+  worker.join();
+  unsetenv("BLENDER_PATH");
+  EXPECT_EQ(test::SlotResult(*task.slot).error, "cancelled");
+  EXPECT_TRUE(test::CacheFiles("tvx_", "").empty());
+  ASSERT_GT(application, 0);
+  bool gone = false;
+  for (int i = 0; i < 100 && !gone; ++i) {
+    gone = test::ProcessGone(application);
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(gone) << "the application outlived the helper";
+  if (!gone) kill(application, SIGKILL);
 }
 
 // The plug-in object on a headless context: the model is drawn, and a job

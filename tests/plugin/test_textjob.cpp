@@ -2,6 +2,7 @@
 // import helper and its contour file, and every way a helper run can fail.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "core/Files.h"
+#include "core/Log.h"
 #include "core/Paths.h"
 #include "plugin/Jobs.h"
 #include "plugin/TextJob.h"
@@ -249,6 +251,109 @@ TEST_F(TextJobTest, CancelDuringTheRunKillsTheHelper) {
   worker.join();
   EXPECT_FALSE(task.slot->mesh);
   EXPECT_EQ(task.slot->error, "cancelled");
+}
+
+// A fake helper that answers every text run with a ready-made contour file.
+std::string ContourHelper(const std::string& name, const std::vector<uint8_t>& contours) {
+  const std::string file = test::MakeTempDir(name + "_data") + "/rings.dvkc";
+  EXPECT_TRUE(WriteFileAtomic(file, contours.data(), contours.size()));
+  return test::FakeHelper(name, "while [ $# -gt 1 ]; do [ \"$1\" = --out ] && out=$2; shift; "
+                                "done\ncp '" + file + "' \"$out\"");
+}
+
+// A damaged font's outline can be millions of points: refused before any work.
+TEST_F(TextJobTest, OutlineOverThePointBudgetIsRefusedAtOnce) {
+  std::vector<V2> ring(600000);
+  for (size_t i = 0; i < ring.size(); ++i) {
+    const double a = 6.283185307179586 * double(i) / double(ring.size());
+    ring[i] = {std::cos(a) * (1 + 0.1 * std::sin(997 * a)), std::sin(a)};
+  }
+  ContourBytes contours;
+  contours.U32(2).Ring(ring).Ring(ring);
+  SetHelperOverride(ContourHelper("points", contours.bytes));
+  TextJobTask task = Task("Hi", kFontFileChoice, test::kUrwFont);
+  const auto start = std::chrono::steady_clock::now();
+  RunTextJob(task);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_FALSE(task.slot->mesh);
+  EXPECT_EQ(task.slot->error, "shape is too detailed (too many outline points)");
+}
+
+// Nineteen such glyphs, overlapping: their union alone would take a minute.
+TEST_F(TextJobTest, HugeGlyphsOverTheBudgetAreRefusedAtOnce) {
+  TextJobTask task = Task(std::string(19, 'A'), kFontFileChoice,
+                          test::SourcePath("tests/plugin/data/huge_glyph.ttf"));
+  const auto start = std::chrono::steady_clock::now();
+  RunTextJob(task);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_FALSE(task.slot->mesh);
+  EXPECT_EQ(task.slot->error, "shape is too detailed (too many outline points)");
+}
+
+// One glyph of 20,000 points, three times: a long build that a cancel (an
+// edit of the text) stops within a second, with no mesh and no message.
+TEST_F(TextJobTest, HugeGlyphBuildStopsSoonAfterCancel) {
+  TextJobTask task =
+      Task("AAA", kFontFileChoice, test::SourcePath("tests/plugin/data/huge_glyph.ttf"));
+  std::atomic<bool> finished{false};
+  std::thread worker([&] {
+    RunTextJob(task);
+    finished = true;
+  });
+  // Past the helper run (a few milliseconds for three glyphs), into the build.
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  const bool early = finished;
+  task.slot->cancel = true;
+  const auto cancelled = std::chrono::steady_clock::now();
+  worker.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(1));
+  EXPECT_FALSE(early) << "the build ended before the cancel";
+  EXPECT_FALSE(task.slot->mesh);
+  EXPECT_EQ(task.slot->error, "");
+}
+
+// The fake helper's output path, from its arguments.
+const char* const kFindOut = "while [ $# -gt 1 ]; do [ \"$1\" = --out ] && out=$2; shift; done\n";
+
+// A helper killed inside its atomic write leaves a temporary named after its
+// pid (and may already have renamed a complete file): after a cancel or a
+// time-out the job removes both, so nothing stays in the cache folder (the
+// fixture checks that).
+TEST_F(TextJobTest, KilledHelperLeavesNoFile) {
+  SetHelperOverride(test::FakeHelper(
+      "killed", std::string(kFindOut) + "echo x > \"$out.tmp$$_0x7ffd1234\"\necho x > \"$out\"\n"
+                                        "echo x > \"$out.tmp$$_0x7ffd5678\"\nsleep 60"));
+  for (const bool cancel : {true, false}) {
+    SetTextHelperTimeout(cancel ? 30 : 0.5);
+    TextJobTask task = Task("Hi", kFontFileChoice, test::kUrwFont);
+    std::thread worker([&task] { RunTextJob(task); });
+    if (cancel) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      task.slot->cancel = true;
+    }
+    worker.join();
+    EXPECT_EQ(task.slot->error,
+              cancel ? "cancelled" : "reading the file took too long (over 1 second)");
+    EXPECT_TRUE(test::TextJobFiles().empty()) << (cancel ? "cancel" : "time-out");
+  }
+}
+
+std::vector<std::string> gLogLines;
+void CaptureLog(const char* line) { gLogLines.push_back(line); }
+
+// A crash inside the helper reads as the font's own failure; the signal goes
+// to the log.
+TEST_F(TextJobTest, CrashedHelperGivesTheFontsOwnMessage) {
+  SetHelperOverride(test::FakeHelper("crash", "kill -SEGV $$"));
+  gLogLines.clear();
+  SetLogSink(&CaptureLog);
+  TextJobTask task = Task("Hi", kFontFileChoice, test::kUrwFont);
+  RunTextJob(task);
+  SetLogSink(nullptr);
+  EXPECT_FALSE(task.slot->mesh);
+  EXPECT_EQ(task.slot->error, "font: font cannot be read");
+  ASSERT_EQ(gLogLines.size(), 1u);
+  EXPECT_NE(gLogLines[0].find("ended by signal 11"), std::string::npos) << gLogLines[0];
 }
 
 TEST_F(TextJobTest, HelperCommandLineIsTheSameUnderADecimalComma) {

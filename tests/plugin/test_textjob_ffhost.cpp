@@ -64,16 +64,25 @@ TEST_P(TextFfhost, BuiltInFontGoesFromBuildingToReady) {
 }
 
 TEST_P(TextFfhost, EditingTextRebuildsOnce) {
-  // The edit arrives while the first text is being built: once that is
-  // collected, the new text is built once.
+  const std::vector<std::string> reference =
+      InfoTrace(PluginPath(Source()), Source(), "--set 'Text=Hello World'", "Ready");
+  ASSERT_EQ(reference.size(), 2u) << Join(reference);
+  ASSERT_TRUE(IsReady(reference[1])) << reference[1];
+
+  // The edit arrives while the first text may still be building: that build
+  // either finished in time and shows, or stops and is dropped silently. The
+  // new text is then built once.
   const std::vector<std::string> trace =
-      InfoTrace(PluginPath(Source()), Source(), "--at 2 'Text=Hello World'", "Ready", 2);
-  ASSERT_EQ(trace.size(), 4u) << Join(trace);
+      InfoTrace(PluginPath(Source()), Source(), "--at 2 'Text=Hello World' --until-extra 30",
+                reference[1]);
+  ASSERT_TRUE(trace.size() == 2u || trace.size() == 4u) << Join(trace);
   EXPECT_EQ(trace[0], "Building 3D text...");
-  EXPECT_TRUE(IsReady(trace[1])) << trace[1];
-  EXPECT_EQ(trace[2], "Building 3D text...");
-  EXPECT_TRUE(IsReady(trace[3])) << trace[3];
-  EXPECT_NE(trace[1], trace[3]);
+  EXPECT_EQ(trace.back(), reference[1]);
+  if (trace.size() == 4u) {
+    EXPECT_TRUE(IsReady(trace[1])) << trace[1];
+    EXPECT_NE(trace[1], reference[1]);
+    EXPECT_EQ(trace[2], "Building 3D text...");
+  }
 }
 
 TEST_P(TextFfhost, EmptyTextAsksForText) {
@@ -116,7 +125,8 @@ TEST_P(TextFfhost, DamagedFontFileAfterAGoodText) {
     const std::string png = dir + "/" + name + ".png";
     const std::vector<std::string> trace = InfoTrace(
         PluginPath(Source()), Source(),
-        "--at 2 'Font=Font File' --at 2 'Font File=" + dir + "/" + name + "' --out " + png +
+        // Late enough for the first text to be ready: an edit stops a running build.
+        "--at 180 'Font=Font File' --at 180 'Font File=" + dir + "/" + name + "' --out " + png +
             " --until-extra 5",
         "Error");
     ASSERT_EQ(trace.size(), 4u) << Join(trace);

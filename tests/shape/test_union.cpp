@@ -22,6 +22,22 @@ Ring Rect(double x0, double y0, double x1, double y1, bool ccw = true) {
   return r;
 }
 
+// A rectangle whose bottom edge is a saw of `teeth` teeth reaching depth
+// below y0: as many local minima as teeth, area (x1-x0) * (y1-y0 + depth/2).
+Ring Saw(double x0, double y0, double x1, double y1, int teeth, double depth, bool ccw = true) {
+  Ring r;
+  const double step = (x1 - x0) / teeth;
+  for (int i = 0; i < teeth; ++i) {
+    r.push_back({x0 + i * step, y0});
+    r.push_back({x0 + (i + 0.5) * step, y0 - depth});
+  }
+  r.push_back({x1, y0});
+  r.push_back({x1, y1});
+  r.push_back({x0, y1});
+  if (!ccw) std::reverse(r.begin(), r.end());
+  return r;
+}
+
 double PolyArea(const std::vector<Poly>& polys) {
   double a = 0;
   for (const Poly& p : polys) {
@@ -73,6 +89,14 @@ TEST(UnionNonZero, Table) {
       {"only short rings", {{{0, 0}, {1, 1}}, {}}, 0, 0, 0},
       {"not finite", {Rect(0, 0, 1, 1), {{0, 0}, {nan, 1}, {1, 0}}}, 0, 0, 0},
       {"too large for six decimals", {Rect(0, 0, 1, 1), Rect(0, 0, 1e13, 1e13)}, 0, 0, 0},
+      // Rings with many local minima take the two-pass road; the nesting is the same.
+      {"wavy outline with a hole and an island",
+       {Saw(0, 0, 10, 10, 200, 0.5), Rect(2, 2, 8, 8, false), Saw(4, 4, 6, 6, 100, 0.5)},
+       2,
+       1,
+       100 + 2.5 - 36 + 4 + 0.5},
+      {"overlapping wavy outlines", {Saw(0, 0, 2, 2, 100, 0.5), Saw(1, 1, 3, 3, 100, 0.5)}, 1, 0,
+       4.5 + 4.5 - 1 - 0.25},  // the second saw's teeth over x 1..2 lie in the first
   };
   for (const Case& c : cases) {
     const std::vector<Poly> polys = UnionNonZero(c.rings);
