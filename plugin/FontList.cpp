@@ -221,8 +221,12 @@ bool ScanFonts(double timeoutSeconds, std::vector<SysFont>& fonts, FolderStamps&
   const std::string helper = FindHelper();
   if (helper.empty()) return false;
   const std::string listPath = FontListPath();
-  const int status =
-      RunProcess(helper, {"--listfonts", "--out", listPath}, timeoutSeconds, nullptr, true);
+  RunInfo info;
+  const int status = RunProcess(helper, {"--listfonts", "--out", listPath}, timeoutSeconds,
+                                nullptr, true, false, &info);
+  // A scan killed on its time-out never removed its own temporary list.
+  if (status == kRunTimedOut || status == kRunSignalled || status == kRunWaitFailed)
+    RemoveHelperLeftovers(info.pid);
   if (status != 0) return false;
   std::vector<uint8_t> bytes;
   return ReadFile(listPath, bytes, kMaxFontListBytes) && ParseFontList(bytes, fonts, stamps);

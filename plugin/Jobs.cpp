@@ -131,19 +131,22 @@ int RunHelper(const std::string& helper, const std::vector<std::string>& args,
 
 void RemoveHelperLeftovers(int pid) {
   if (pid <= 0) return;
-  const std::string folder = CacheDir();
   const std::string temporary = ".tmp" + std::to_string(pid) + "_";
   const std::string converter = "tvx_" + std::to_string(pid) + "_";
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (const dirent* e = readdir(dir)) {
-      const std::string name = e->d_name;
-      if (name.find(temporary) != std::string::npos || name.rfind(converter, 0) == 0)
-        names.push_back(name);
+  // The font scan writes its list into the support folder, everything else
+  // goes to the cache folder.
+  for (const std::string& folder : {CacheDir(), SupportDir()}) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+      while (const dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.find(temporary) != std::string::npos || name.rfind(converter, 0) == 0)
+          names.push_back(name);
+      }
+      closedir(dir);
     }
-    closedir(dir);
+    for (const std::string& name : names) RemoveFile(JoinPath(folder, name));
   }
-  for (const std::string& name : names) RemoveFile(JoinPath(folder, name));
 }
 
 std::string HelperErrorText(int status, const std::string& errorFile, double timeoutSeconds,

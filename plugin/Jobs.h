@@ -73,9 +73,9 @@ std::string HelperErrorText(int status, const std::string& errorFile, double tim
 int RunHelper(const std::string& helper, const std::vector<std::string>& args,
               double timeoutSeconds, JobSlot& slot);
 
-// Removes what the helper with process id pid left in the cache folder: the
-// temporaries of its atomic writes ("*.tmp<pid>_*") and the scripts and
-// exchange files of its converters ("tvx_<pid>_*").
+// Removes what the helper with process id pid left in the cache and support
+// folders: the temporaries of its atomic writes ("*.tmp<pid>_*") and the
+// scripts and exchange files of its converters ("tvx_<pid>_*").
 void RemoveHelperLeftovers(int pid);
 
 // value in decimal with a comma before every group of three digits from the

@@ -1,6 +1,7 @@
 // The installed font list: the list file, name matching, element values,
 // folder stamps, the first scan and the background rescan, and the plug-in's
 // copy of the list in Computer Font and Font Name.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -222,10 +223,14 @@ TEST_F(FontListTest, FirstUseScansAndWritesTheListFile) {
 }
 
 TEST_F(FontListTest, FirstScanWaitsAtMostFiveSeconds) {
-  // Hangs the first time only, so the background retry ends at once.
+  // Hangs the first time only, so the background retry ends at once. It has
+  // begun its list file's temporary, which the killed scan cannot remove.
   const std::string dir = test::MakeTempDir("scan_hang");
+  ASSERT_TRUE(MakeDirs(SupportDir()));
+  const std::string temporary = FontListPath() + ".tmp$$_0x1";
   SetHelperOverride(test::FakeHelper(
-      "scan_hang", "if [ -e " + dir + "/once ]; then exit 1; fi\ntouch " + dir + "/once\nsleep 60",
+      "scan_hang", "if [ -e " + dir + "/once ]; then exit 1; fi\ntouch " + dir + "/once\ntouch \"" +
+                       temporary + "\"\nsleep 60",
       false));
   const auto start = std::chrono::steady_clock::now();
   EnsureFontList();
@@ -233,6 +238,11 @@ TEST_F(FontListTest, FirstScanWaitsAtMostFiveSeconds) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GE(waited, 4.5);
   EXPECT_LT(waited, 6.5);
+  DIR* support = opendir(SupportDir().c_str());
+  ASSERT_NE(support, nullptr);
+  while (const dirent* e = readdir(support))
+    EXPECT_EQ(std::string(e->d_name).find(".tmp"), std::string::npos) << e->d_name;
+  closedir(support);
   std::vector<std::string> names;
   std::vector<float> values;
   int32_t generation = -1;

@@ -67,8 +67,6 @@ TEST(HelperErrorText, SignalGivesTheJobsOwnText) {
 
 // What a killed helper leaves is found by its process id and nothing else.
 TEST(RemoveHelperLeftovers, OnlyThatHelpersTemporariesAndScripts) {
-  const std::string cache = CacheDir();
-  ASSERT_TRUE(MakeDirs(cache));
   struct Case {
     const char* name;
     bool removed;
@@ -76,6 +74,7 @@ TEST(RemoveHelperLeftovers, OnlyThatHelpersTemporariesAndScripts) {
   const Case cases[] = {
       {"font_0123456789abcdef_1_2_3.dvkc.tmp4242_0x7ffd1234", true},
       {"0123456789abcdef.dvkm.tmp4242_0x55aa", true},
+      {"dravik-fonts.txt.tmp4242_0x55aa", true},
       {"tvx_4242_blend.py", true},
       {"tvx_4242_blend.glb", true},
       {"font_0123456789abcdef_1_2_3.dvkc.tmp42421_0x7ffd1234", false},  // another pid
@@ -83,13 +82,18 @@ TEST(RemoveHelperLeftovers, OnlyThatHelpersTemporariesAndScripts) {
       {"tvx_42420_blend.py", false},
       {"tvx_4242", false},
       {"0123456789abcdef.dvkm", false},
+      {"dravik-fonts.txt", false},
       {"x_tvx_4242_blend.py", false},
   };
-  for (const Case& c : cases) ASSERT_TRUE(test::WriteText(JoinPath(cache, c.name), "x"));
-  RemoveHelperLeftovers(4242);
-  for (const Case& c : cases) {
-    EXPECT_EQ(!FileExists(JoinPath(cache, c.name)), c.removed) << c.name;
-    RemoveFile(JoinPath(cache, c.name));
+  // The cache folder holds the jobs' files, the support folder the font list.
+  for (const std::string& folder : {CacheDir(), SupportDir()}) {
+    ASSERT_TRUE(MakeDirs(folder));
+    for (const Case& c : cases) ASSERT_TRUE(test::WriteText(JoinPath(folder, c.name), "x"));
+    RemoveHelperLeftovers(4242);
+    for (const Case& c : cases) {
+      EXPECT_EQ(!FileExists(JoinPath(folder, c.name)), c.removed) << folder << "/" << c.name;
+      RemoveFile(JoinPath(folder, c.name));
+    }
   }
 }
 
