@@ -38,6 +38,9 @@ bool UnionNonZeroTree(const std::vector<Ring>& rings, int precision, UnionTree& 
   try {
     ClipperLib::Clipper clipper;
     clipper.PreserveCollinear(false);
+    // Rings that touch themselves or each other at a point would give walls
+    // sharing an edge; strictly simple output keeps such parts apart.
+    clipper.StrictlySimple(true);
     clipper.AddPaths(in, ClipperLib::ptSubject, true);
     if (!clipper.Execute(ClipperLib::ctUnion, solution, ClipperLib::pftNonZero,
                          ClipperLib::pftNonZero))
