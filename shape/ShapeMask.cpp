@@ -85,6 +85,7 @@ bool BuildShapeFromMask(const uint8_t* mask, int32_t width, int32_t height, floa
       height > kMaxMaskSide || !mask) {
     return FailShape(out, "bad mask");
   }
+  if (!FiniteOptions(options)) return FailShape(out, "shape options are not finite numbers");
   double px = 0.0;
   const std::vector<Poly> polys = MaskToPolys(mask, width, height, aspect, options, crop, px);
   if (polys.empty()) return FailShape(out, "empty shape");

@@ -56,6 +56,7 @@ bool OnlyFlatRings(const std::vector<std::vector<V2>>& rings) {
 bool BuildShapeFromPolys(const std::vector<std::vector<V2>>& rings, const ShapeOptions& options,
                          MeshData& out) {
   out = MeshData();
+  if (!FiniteOptions(options)) return FailShape(out, "shape options are not finite numbers");
   std::vector<Poly> polys = UnionNonZero(rings);
   if (polys.empty()) return FailShape(out, OnlyFlatRings(rings) ? "degenerate shape" : "empty shape");
 
