@@ -181,7 +181,7 @@ int32_t ExtrudeBeveled(const std::vector<Poly>& polys, float depth, float uvOffs
   for (const Path64& path : outline) pointCount += path.size();
   const std::vector<double> levels = ExtrudeLevels(bevel, texel, maxVertices, pointCount);
   Paths64 source;
-  if (!levels.empty()) source = LevelSource(outline, std::min(0.5 * texel, 0.25 * levels[0]) * s);
+  if (!levels.empty()) source = LevelSource(outline, std::min(0.75 * texel, 0.3 * levels[0]) * s);
 
   Rail rail;
   rail.pointMap.reserve(size_t(8 * pointCount));
