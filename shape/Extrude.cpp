@@ -117,7 +117,9 @@ Paths64 LevelSource(const Paths64& outline, double epsilon) {
     for (size_t i = 0; i < path.size(); ++i) ring[i] = {double(path[i].x), double(path[i].y)};
     SimplifyRing(ring, epsilon);
     Path64 simple(ring.size());
-    for (size_t i = 0; i < ring.size(); ++i) simple[i] = {std::llround(ring[i].x), std::llround(ring[i].y)};
+    for (size_t i = 0; i < ring.size(); ++i) {
+      simple[i] = {std::llround(ring[i].x), std::llround(ring[i].y)};
+    }
     CleanRing64(simple);
     const double area = simple.size() >= 3 ? SignedArea64(simple) : 0.0;
     const bool kept = area != 0.0 && (area > 0.0) == (SignedArea64(path) > 0.0);
@@ -129,11 +131,11 @@ Paths64 LevelSource(const Paths64& outline, double epsilon) {
 // The rings of one level: the level source shrunk by d. The arc tolerance
 // stays well below the gaps to the neighbouring levels, so chords cannot
 // close them and every level lies strictly inside the one before.
-Paths64 LevelRings(const Paths64& outline, double d, double gap, double texel, double s) {
+Paths64 LevelRings(const Paths64& source, double d, double gap, double texel, double s) {
   const double arc = std::min(std::max(0.004 * d, 0.2 * texel), 0.25 * gap);
   const double arcTolerance = std::max(arc * s, 1.0);
   ClipperOffset offset(2.0, arcTolerance);
-  offset.AddPaths(outline, JoinType::Round, EndType::Polygon);
+  offset.AddPaths(source, JoinType::Round, EndType::Polygon);
   Paths64 rings, kept;
   if (!offset.Execute(-d * s, rings)) return kept;
   // Where the inset pinches to a point the offsetter may leave one ring

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -37,8 +38,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Random cases stop at this budget; the fixed cases always run.
-constexpr double kRandomSeconds = DVK_SLOW_BUILD ? 6.0 : 3.0;
+// Random cases stop at this budget (DVK_SOUND_SECONDS sets another for a
+// long soak); the fixed cases always run.
+double RandomSeconds() {
+  const char* env = std::getenv("DVK_SOUND_SECONDS");
+  if (env && std::atof(env) > 0.0) return std::atof(env);
+  return DVK_SLOW_BUILD ? 6.0 : 3.0;
+}
 
 struct Font {
   const uint8_t* data = nullptr;
@@ -253,13 +259,13 @@ TEST(ShapeSound, RandomTextsInEveryBuiltInFont) {
   std::mt19937 rng(17);
   Failures f;
   const auto start = Clock::now();
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 4000; ++round) {
     for (int row = 0; row < kNumFonts; ++row) {
       const std::string text = RandomText(rng, 1 + int(rng() % 3));
       f.Add(std::string(kFonts[row].name) + " '" + Printable(text) + "'",
             TextFaults(Builtin(row), text, ShapeOptions()));
     }
-    if (std::chrono::duration<double>(Clock::now() - start).count() > kRandomSeconds) break;
+    if (std::chrono::duration<double>(Clock::now() - start).count() > RandomSeconds()) break;
   }
   f.Expect();
 }
@@ -268,7 +274,7 @@ TEST(ShapeSound, RandomNoisyMasks) {
   std::mt19937 rng(29);
   Failures f;
   const auto start = Clock::now();
-  for (int k = 0; k < 400; ++k) {
+  for (int k = 0; k < 40000; ++k) {
     const bool salt = k % 2 == 1;
     const int32_t w = 96 + int32_t(rng() % 128), h = 96 + int32_t(rng() % 128);
     const std::vector<uint8_t> mask = NoisyMask(rng, w, h, salt);
@@ -276,7 +282,7 @@ TEST(ShapeSound, RandomNoisyMasks) {
     const float smoothing = float(rng() % 5) / 4.0f;
     f.Add(std::string(salt ? "salt" : "noisy") + " mask " + std::to_string(k),
           MaskFaults(mask, w, h, MaskOptions(threshold, smoothing)));
-    if (std::chrono::duration<double>(Clock::now() - start).count() > kRandomSeconds) break;
+    if (std::chrono::duration<double>(Clock::now() - start).count() > RandomSeconds()) break;
   }
   f.Expect();
 }
