@@ -145,6 +145,32 @@ Paths64 LevelRings(const Paths64& source, double d, double gap, double texel, do
   return KeepRings(std::move(rings), texel, s);
 }
 
+// True when a level ring runs through a point the rail already holds. The
+// offsetter's joins at sharp convex corners pass through the corner itself,
+// and where the edges are short such a loop can survive into the result as
+// a spike out to the outline, across the levels before it.
+bool ReachesRail(const Paths64& rings, const Rail& rail) {
+  for (const Path64& ring : rings) {
+    for (const Point64& p : ring) {
+      if (rail.pointMap.count(p)) return true;
+    }
+  }
+  return false;
+}
+
+// The level rings cut back to lie strictly inside the previous level: inside
+// it shrunk by a fraction of the gap between them.
+Paths64 InsidePrevious(Paths64 kept, const Paths64& previous, double gap, double texel,
+                       double s) {
+  const double margin = 0.25 * gap;
+  ClipperOffset offset(2.0, std::max(0.25 * margin * s, 1.0));
+  offset.AddPaths(previous, JoinType::Round, EndType::Polygon);
+  Paths64 bounds;
+  if (!offset.Execute(-margin * s, bounds)) return kept;
+  ClipStrictlySimple(kept, bounds);
+  return KeepRings(std::move(kept), texel, s);
+}
+
 std::vector<const Path64*> Refs(const Paths64& a, const Paths64* b = nullptr) {
   std::vector<const Path64*> refs;
   refs.reserve(a.size() + (b ? b->size() : 0));
@@ -202,6 +228,7 @@ int32_t ExtrudeBeveled(const std::vector<Poly>& polys, float depth, float uvOffs
     const double below = d - (k > 0 ? levels[k - 1] : 0.0);
     const double gap = k + 1 < levels.size() ? std::min(below, levels[k + 1] - d) : below;
     Paths64 kept = LevelRings(source, d, gap, texel, s);
+    if (ReachesRail(kept, rail)) kept = InsidePrevious(std::move(kept), previous, below, texel, s);
     NestEvenOdd(kept, depths, groups);
     RegisterRails(kept, depths, d * s, invScale, rail);
     TriangulateBand(Refs(previous, &kept), rail, earcut, faceTris);

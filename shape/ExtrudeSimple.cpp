@@ -89,7 +89,7 @@ bool Nudge(const Point64& prev, const Point64& p, const Point64& next, const Poi
   return false;
 }
 
-Paths64 Union(const Paths64& rings, bool& ok) {
+ClipperLib::Paths ToClipper(const Paths64& rings) {
   ClipperLib::Paths in;
   in.reserve(rings.size());
   for (const Path64& ring : rings) {
@@ -98,14 +98,20 @@ Paths64 Union(const Paths64& rings, bool& ok) {
     for (const Point64& pt : ring) p.emplace_back(pt.x, pt.y);
     in.push_back(std::move(p));
   }
+  return in;
+}
+
+// The union of rings, or with bounds their intersection, by positive winding.
+Paths64 Combine(const Paths64& rings, const Paths64* bounds, bool& ok) {
   ClipperLib::Paths out;
   ok = false;
   try {
     ClipperLib::Clipper clipper;
     clipper.StrictlySimple(true);
-    clipper.AddPaths(in, ClipperLib::ptSubject, true);
-    ok = clipper.Execute(ClipperLib::ctUnion, out, ClipperLib::pftPositive,
-                         ClipperLib::pftPositive);
+    clipper.AddPaths(ToClipper(rings), ClipperLib::ptSubject, true);
+    if (bounds) clipper.AddPaths(ToClipper(*bounds), ClipperLib::ptClip, true);
+    ok = clipper.Execute(bounds ? ClipperLib::ctIntersection : ClipperLib::ctUnion, out,
+                         ClipperLib::pftPositive, ClipperLib::pftPositive);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (...) {
@@ -188,17 +194,30 @@ void SeparateTouchingPoints(Paths64& rings) {
   }
 }
 
-void MakeStrictlySimple(Paths64& rings) {
-  bool ok = false;
-  Paths64 united = Union(rings, ok);
-  if (!ok) return;
-  SeparateTouchingPoints(united);
+namespace {
+
+void Finish(Paths64& combined, Paths64& rings) {
+  SeparateTouchingPoints(combined);
   rings.clear();
-  rings.reserve(united.size());
-  for (Path64& ring : united) {
+  rings.reserve(combined.size());
+  for (Path64& ring : combined) {
     CleanRing64(ring);
     if (ring.size() >= 3 && SignedArea64(ring) != 0.0) rings.push_back(std::move(ring));
   }
+}
+
+}  // namespace
+
+void MakeStrictlySimple(Paths64& rings) {
+  bool ok = false;
+  Paths64 united = Combine(rings, nullptr, ok);
+  if (ok) Finish(united, rings);
+}
+
+void ClipStrictlySimple(Paths64& rings, const Paths64& bounds) {
+  bool ok = false;
+  Paths64 inside = Combine(rings, &bounds, ok);
+  if (ok) Finish(inside, rings);
 }
 
 }  // namespace dvk

@@ -16,6 +16,10 @@ namespace dvk {
 // filled-left orientation. Leaves rings unchanged when the union fails.
 void MakeStrictlySimple(Paths64& rings);
 
+// As MakeStrictlySimple, keeping only what also lies inside bounds (rings
+// of the same orientation rule).
+void ClipStrictlySimple(Paths64& rings, const Paths64& bounds);
+
 // The relinking and separation step alone, for rings that already neither
 // cross nor overlap (exposed for tests).
 void SeparateTouchingPoints(Paths64& rings);

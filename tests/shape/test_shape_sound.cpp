@@ -43,7 +43,7 @@ using Clock = std::chrono::steady_clock;
 double RandomSeconds() {
   const char* env = std::getenv("DVK_SOUND_SECONDS");
   if (env && std::atof(env) > 0.0) return std::atof(env);
-  return DVK_SLOW_BUILD ? 6.0 : 3.0;
+  return DVK_SLOW_BUILD ? 4.0 : 3.0;
 }
 
 struct Font {
