@@ -3,6 +3,7 @@
 
 #include "shape/Extrude.h"
 #include "shape/Rings.h"
+#include "shape/RingsApart.h"
 #include "shape/Sdf.h"
 #include "shape/ShapeBuilder.h"
 #include "shape/ShapeCommon.h"
@@ -78,10 +79,21 @@ bool BuildShapeFromPolys(const std::vector<std::vector<V2>>& rings, const ShapeO
   const Box2 grid{padded.minX, padded.minY, padded.minX + columns * cell,
                   padded.minY + rows * cell};
 
+  // The union's rings neither cross nor touch; a ring that simplification
+  // would make do so keeps its united form.
+  std::vector<Ring*> changed;
   for (Poly& poly : polys) {
-    SimplifyRing(poly.outer, 0.15 * cell);
-    for (Ring& hole : poly.holes) SimplifyRing(hole, 0.15 * cell);
+    changed.push_back(&poly.outer);
+    for (Ring& hole : poly.holes) changed.push_back(&hole);
   }
+  std::vector<Ring> united(changed.size());
+  std::vector<const Ring*> before(changed.size());
+  for (size_t i = 0; i < changed.size(); ++i) {
+    united[i] = *changed[i];
+    before[i] = &united[i];
+    SimplifyRing(*changed[i], 0.15 * cell);
+  }
+  KeepRingsApart(changed, before);
   out.depth = options.depth;
 
   BuildSdfFromPolys(polys, grid.minX, grid.minY, grid.maxX, grid.maxY, SdfResolution(w, h),
