@@ -14,6 +14,8 @@ namespace {
 
 using I128 = __int128;
 
+constexpr double kTwoPi = 6.283185307179586;
+
 I128 Cross(const Point64& u, const Point64& v) { return I128(u.x) * v.y - I128(u.y) * v.x; }
 
 Point64 Minus(const Point64& a, const Point64& b) { return {a.x - b.x, a.y - b.y}; }
@@ -34,7 +36,8 @@ struct Ray {
 // filled wedge: going counter-clockwise from an outgoing ray, the filled side
 // lies up to the next ray, which must be incoming. False (nothing changed)
 // when the rays do not alternate, as with edges running along each other.
-bool Relink(const std::vector<uint32_t>& at, std::vector<Node>& nodes, std::vector<uint32_t>& next) {
+bool Relink(const std::vector<uint32_t>& at, const std::vector<Node>& nodes,
+            std::vector<uint32_t>& next) {
   std::vector<Ray> rays;
   rays.reserve(2 * at.size());
   for (uint32_t n : at) {
@@ -43,7 +46,8 @@ bool Relink(const std::vector<uint32_t>& at, std::vector<Node>& nodes, std::vect
     rays.push_back({std::atan2(double(a.y), double(a.x)), true, n});
     rays.push_back({std::atan2(double(b.y), double(b.x)), false, n});
   }
-  std::sort(rays.begin(), rays.end(), [](const Ray& l, const Ray& r) { return l.angle < r.angle; });
+  std::sort(rays.begin(), rays.end(),
+            [](const Ray& l, const Ray& r) { return l.angle < r.angle; });
   for (size_t i = 0; i < rays.size(); ++i) {
     const Ray& r = rays[i];
     const Ray& s = rays[(i + 1) % rays.size()];
@@ -74,7 +78,7 @@ bool Nudge(const Point64& prev, const Point64& p, const Point64& next, const Poi
   const double ai = std::atan2(double(in.y), double(in.x));
   const double ao = std::atan2(double(out.y), double(out.x));
   double span = ai - ao;
-  while (span <= 0.0) span += 2.0 * M_PI;
+  while (span <= 0.0) span += kTwoPi;
   const double mid = ao + 0.5 * span;
   const double ux = std::cos(mid), uy = std::sin(mid);
   for (double k = 1.0; k <= 256.0; k *= 1.5) {

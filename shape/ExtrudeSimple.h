@@ -12,8 +12,8 @@ namespace dvk {
 // pinch, or a hole touching its outer ring), the rings are relinked so that
 // each copy of the point bounds one filled wedge, and each copy moves a few
 // units into its wedge; the filled region loses nothing but that point.
-// Output rings are cleaned with CleanRing64 and keep the
-// filled-left orientation. Leaves rings unchanged when the union fails.
+// Output rings are cleaned with CleanRing64 and keep the filled-left
+// orientation. Leaves rings unchanged when the union fails.
 void MakeStrictlySimple(Paths64& rings);
 
 // As MakeStrictlySimple, keeping only what also lies inside bounds (rings

@@ -105,7 +105,7 @@ std::vector<uint8_t> StarMask(int32_t side, int spikes, double base = 2.0, doubl
       const double dx = x + 0.5 - c, dy = y + 0.5 - c;
       const double a = std::atan2(dy, dx), r = std::hypot(dx, dy);
       // Spikes: thin wedges whose half width narrows from base px to nothing.
-      const double sector = 2.0 * M_PI / spikes;
+      const double sector = 6.283185307179586 / spikes;
       const double off = std::fabs(std::remainder(a, sector)) * r;
       const double half = base * std::max(0.0, (r1 - r) / (r1 - r0));
       const double d = std::max(r0 - r, std::min(half - off, r1 - r));
