@@ -18,6 +18,7 @@ namespace {
 // exactly and every coordinate fits a float's mantissa.
 constexpr double kIntRange = 16777216.0;
 constexpr int kCrackPasses = 8;
+constexpr double kMinInsetSteps = 64.0;
 
 double LargestCoordinate(const std::vector<Poly>& polys) {
   double m = 1e-9;
@@ -207,7 +208,10 @@ int32_t ExtrudeBeveled(const std::vector<Poly>& polys, float depth, float uvOffs
   MakeStrictlySimple(outline);
   uint64_t pointCount = 0;
   for (const Path64& path : outline) pointCount += path.size();
-  const std::vector<double> levels = ExtrudeLevels(bevel, texel, maxVertices, pointCount);
+  std::vector<double> levels = ExtrudeLevels(bevel, texel, maxVertices, pointCount);
+  // A bevel of a few integer steps cannot be inset without touching the
+  // outline; such caps stay flat.
+  if (!levels.empty() && levels[0] * s < kMinInsetSteps) levels.clear();
   Paths64 source;
   if (!levels.empty()) source = LevelSource(outline, std::min(0.75 * texel, 0.3 * levels[0]) * s);
 

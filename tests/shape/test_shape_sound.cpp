@@ -236,6 +236,12 @@ TEST(ShapeSound, TextsThatOnceBroke) {
   };
   Failures f;
   for (const auto& c : cases) f.Add(c.name, TextFaults(c.font, c.text, ShapeOptions()));
+  // Bevels from a few integer steps of the extrusion's grid to wider than the letters.
+  for (float bevel : {1e-9f, 1e-7f, 1e-5f, 0.01f, 0.2f, 10.0f}) {
+    ShapeOptions options;
+    options.bevelWidth = bevel;
+    f.Add("Sy xx with bevel " + std::to_string(bevel), TextFaults(bangers, "Sy\nxx @%&", options));
+  }
   // Letters that touch in a script font, when it is installed.
   const std::vector<uint8_t> z003 = ReadFile("/usr/share/fonts/opentype/urw-base35/Z003-MediumItalic.otf");
   if (!z003.empty()) {
