@@ -286,8 +286,12 @@ TEST(ShapeSound, RandomNoisyMasks) {
     const std::vector<uint8_t> mask = NoisyMask(rng, w, h, salt);
     const float threshold = 0.2f + 0.6f * float(rng() % 100) / 100.0f;
     const float smoothing = float(rng() % 5) / 4.0f;
+    ShapeOptions options = MaskOptions(threshold, smoothing);
+    // Mostly the automatic bevel; now and then a chosen one, thin to wide.
+    const float bevels[] = {-1.0f, -1.0f, -1.0f, 1e-7f, 0.002f, 0.05f, 0.5f};
+    options.bevelWidth = bevels[rng() % 7];
     f.Add(std::string(salt ? "salt" : "noisy") + " mask " + std::to_string(k),
-          MaskFaults(mask, w, h, MaskOptions(threshold, smoothing)));
+          MaskFaults(mask, w, h, options));
     if (std::chrono::duration<double>(Clock::now() - start).count() > RandomSeconds()) break;
   }
   f.Expect();
