@@ -10,6 +10,7 @@
 #include "shape/ExtrudeOutput.h"
 #include "shape/ExtrudeSimple.h"
 #include "shape/Rings.h"
+#include "shape/RingsApart.h"
 
 namespace dvk {
 namespace {
@@ -172,6 +173,23 @@ Paths64 InsidePrevious(Paths64 kept, const Paths64& previous, double gap, double
   return KeepRings(std::move(kept), texel, s);
 }
 
+// True when the rings neither cross nor touch and each winds as its nesting
+// says (outer rings counter-clockwise, holes clockwise), so that uniting
+// them would change nothing.
+bool StrictlySimple(const Paths64& rings, const std::vector<int32_t>& depths) {
+  std::vector<Ring> copies(rings.size());
+  std::vector<const Ring*> refs(rings.size());
+  for (size_t i = 0; i < rings.size(); ++i) {
+    if ((SignedArea64(rings[i]) > 0.0) != (depths[i] % 2 == 0)) return false;
+    copies[i].resize(rings[i].size());
+    for (size_t k = 0; k < rings[i].size(); ++k) {
+      copies[i][k] = {double(rings[i][k].x), double(rings[i][k].y)};
+    }
+    refs[i] = &copies[i];
+  }
+  return !AnyRingsMeet(refs);
+}
+
 std::vector<const Path64*> Refs(const Paths64& a, const Paths64* b = nullptr) {
   std::vector<const Path64*> refs;
   refs.reserve(a.size() + (b ? b->size() : 0));
@@ -203,9 +221,15 @@ int32_t ExtrudeBeveled(const std::vector<Poly>& polys, float depth, float uvOffs
     AddOutlinePath(poly.outer, s, true, outline);
     for (const Ring& hole : poly.holes) AddOutlinePath(hole, s, false, outline);
   }
-  // Simplified or rounded rings may cross or touch; the walls need rings
-  // that do neither.
-  MakeStrictlySimple(outline);
+  // Simplified or rounded rings may cross or touch, and rings may wind the
+  // wrong way for their nesting; the walls need rings that do neither.
+  std::vector<int32_t> depths;
+  std::vector<std::vector<int32_t>> groups;
+  NestEvenOdd(outline, depths, groups);
+  if (!StrictlySimple(outline, depths)) {
+    MakeStrictlySimple(outline);
+    NestEvenOdd(outline, depths, groups);
+  }
   uint64_t pointCount = 0;
   for (const Path64& path : outline) pointCount += path.size();
   std::vector<double> levels = ExtrudeLevels(bevel, texel, maxVertices, pointCount);
@@ -217,9 +241,6 @@ int32_t ExtrudeBeveled(const std::vector<Poly>& polys, float depth, float uvOffs
 
   Rail rail;
   rail.pointMap.reserve(size_t(8 * pointCount));
-  std::vector<int32_t> depths;
-  std::vector<std::vector<int32_t>> groups;
-  NestEvenOdd(outline, depths, groups);
   RegisterRails(outline, depths, 0.0, invScale, rail);
   const std::vector<Poly> walls = WallPolys(outline, groups, invScale);
 

@@ -32,7 +32,7 @@ bool Meet(const V2& a, const V2& b, const V2& c, const V2& d) {
 
 // Rings that cross or touch, one flag per ring, found through a grid of
 // cells about two mean segment lengths wide.
-std::vector<uint8_t> Meeting(const std::vector<Ring*>& rings) {
+std::vector<uint8_t> Meeting(const std::vector<const Ring*>& rings) {
   std::vector<uint8_t> bad(rings.size(), 0);
   double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL, length = 0.0;
   size_t count = 0;
@@ -125,11 +125,18 @@ std::vector<uint8_t> Meeting(const std::vector<Ring*>& rings) {
 
 }  // namespace
 
+bool AnyRingsMeet(const std::vector<const Ring*>& rings) {
+  for (uint8_t b : Meeting(rings)) {
+    if (b) return true;
+  }
+  return false;
+}
+
 size_t KeepRingsApart(std::vector<Ring*>& rings, const std::vector<const Ring*>& before) {
   std::vector<uint8_t> restored(rings.size(), 0);
   size_t total = 0;
   for (int pass = 0; pass < 16; ++pass) {
-    const std::vector<uint8_t> bad = Meeting(rings);
+    const std::vector<uint8_t> bad = Meeting({rings.begin(), rings.end()});
     size_t now = 0;
     for (size_t i = 0; i < rings.size(); ++i) {
       if (!bad[i] || restored[i]) continue;

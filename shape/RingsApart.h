@@ -13,4 +13,8 @@ namespace dvk {
 // rings already replaced remain. Returns the number of rings replaced.
 size_t KeepRingsApart(std::vector<Ring*>& rings, const std::vector<const Ring*>& before);
 
+// True when any of rings crosses or touches itself or another. Exact for
+// integer coordinates within +-2^24.
+bool AnyRingsMeet(const std::vector<const Ring*>& rings);
+
 }  // namespace dvk
