@@ -265,13 +265,16 @@ TEST(ShapeSound, RandomTextsInEveryBuiltInFont) {
   std::mt19937 rng(17);
   Failures f;
   const auto start = Clock::now();
-  for (int round = 0; round < 4000; ++round) {
-    for (int row = 0; row < kNumFonts; ++row) {
+  // The first round covers every font; later ones run while time is left.
+  bool more = true;
+  for (int round = 0; round < 4000 && more; ++round) {
+    for (int row = 0; row < kNumFonts && more; ++row) {
       const std::string text = RandomText(rng, 1 + int(rng() % 3));
       f.Add(std::string(kFonts[row].name) + " '" + Printable(text) + "'",
             TextFaults(Builtin(row), text, ShapeOptions()));
+      more = round == 0 ||
+             std::chrono::duration<double>(Clock::now() - start).count() < RandomSeconds();
     }
-    if (std::chrono::duration<double>(Clock::now() - start).count() > RandomSeconds()) break;
   }
   f.Expect();
 }
