@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "shape/ClipperOffset.h"
+#include "shape/ExtrudeSimple.h"
 
 namespace dvk {
 
@@ -36,12 +37,32 @@ bool UnionNonZeroTree(const std::vector<Ring>& rings, int precision, UnionTree& 
 
   ClipperLib::PolyTree solution;
   try {
+    ClipperLib::Paths united;
+    {
+      ClipperLib::Clipper clipper;
+      clipper.PreserveCollinear(false);
+      // Rings that touch themselves or each other at a point would give walls
+      // sharing an edge; strictly simple output keeps such parts apart.
+      clipper.StrictlySimple(true);
+      clipper.AddPaths(in, ClipperLib::ptSubject, true);
+      if (!clipper.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero,
+                           ClipperLib::pftNonZero))
+        return false;
+    }
+    // Clipper still lets a hole touch its outer ring; part every touching point.
+    Paths64 parted(united.size());
+    for (size_t i = 0; i < united.size(); ++i) {
+      for (const ClipperLib::IntPoint& pt : united[i]) parted[i].push_back({pt.X, pt.Y});
+    }
+    SeparateTouchingPoints(parted);
+    ClipperLib::Paths apart(parted.size());
+    for (size_t i = 0; i < parted.size(); ++i) {
+      for (const Point64& pt : parted[i]) apart[i].emplace_back(pt.x, pt.y);
+    }
+    // Uniting the parted rings again only builds the tree of outlines and holes.
     ClipperLib::Clipper clipper;
     clipper.PreserveCollinear(false);
-    // Rings that touch themselves or each other at a point would give walls
-    // sharing an edge; strictly simple output keeps such parts apart.
-    clipper.StrictlySimple(true);
-    clipper.AddPaths(in, ClipperLib::ptSubject, true);
+    clipper.AddPaths(apart, ClipperLib::ptSubject, true);
     if (!clipper.Execute(ClipperLib::ctUnion, solution, ClipperLib::pftNonZero,
                          ClipperLib::pftNonZero))
       return false;

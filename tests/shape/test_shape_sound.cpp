@@ -247,6 +247,7 @@ TEST(ShapeSound, TextsThatOnceBroke) {
   if (!z003.empty()) {
     const Font z{z003.data(), z003.size()};
     f.Add("ie in Z003", TextFaults(z, "i\xE1\xBA\xBF", ShapeOptions()));
+    f.Add("re in Z003", TextFaults(z, "r\xE1\xBA\xBF", ShapeOptions()));
     f.Add("Tieng Viet in Z003", TextFaults(z, "Ti\xE1\xBA\xBFng Vi\xE1\xBB\x87t", ShapeOptions()));
   }
   f.Expect();
