@@ -20,8 +20,8 @@ void MakeStrictlySimple(Paths64& rings);
 // of the same orientation rule).
 void ClipStrictlySimple(Paths64& rings, const Paths64& bounds);
 
-// The relinking and separation step alone, for rings that already neither
-// cross nor overlap (exposed for tests).
+// The relinking and separation step alone, for rings (filled on their left)
+// that already neither cross nor overlap, such as a union's result.
 void SeparateTouchingPoints(Paths64& rings);
 
 }  // namespace dvk
