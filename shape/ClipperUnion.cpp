@@ -7,29 +7,9 @@
 #include <utility>
 
 #include "shape/ClipperOffset.h"
+#include "shape/ExtrudeSimple.h"
 
 namespace dvk {
-
-namespace {
-
-// Glyph outlines turn downward a handful of times; a ring with more local
-// minima than this makes the direct tree output slow (see below).
-constexpr size_t kWavyMinima = 64;
-
-bool HasWavyRing(const ClipperLib::Paths& paths) {
-  for (const ClipperLib::Path& p : paths) {
-    const size_t n = p.size();
-    size_t minima = 0;
-    for (size_t i = 0; i < n && minima <= kWavyMinima; ++i) {
-      const ClipperLib::cInt prev = p[(i + n - 1) % n].Y, y = p[i].Y, next = p[(i + 1) % n].Y;
-      if (y < prev && y <= next) ++minima;
-    }
-    if (minima > kWavyMinima) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 bool UnionNonZeroTree(const std::vector<Ring>& rings, int precision, UnionTree& tree) {
   tree = UnionTree();
@@ -57,23 +37,33 @@ bool UnionNonZeroTree(const std::vector<Ring>& rings, int precision, UnionTree& 
 
   ClipperLib::PolyTree solution;
   try {
-    if (HasWavyRing(in)) {
-      // With a tree as its output Clipper re-tests the nesting of the rings
-      // it has started at every split, which grows with the cube of a wavy
-      // outline's local minima (three 20,000-point glyphs: half a minute).
-      // United first into plain rings, the tree pass only has to nest them.
-      ClipperLib::Paths united;
-      ClipperLib::Clipper first;
-      first.PreserveCollinear(false);
-      first.AddPaths(in, ClipperLib::ptSubject, true);
-      if (!first.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero,
-                         ClipperLib::pftNonZero))
+    ClipperLib::Paths united;
+    {
+      ClipperLib::Clipper clipper;
+      clipper.PreserveCollinear(false);
+      // Rings that touch themselves or each other at a point would give walls
+      // sharing an edge; strictly simple output keeps such parts apart.
+      clipper.AddPaths(in, ClipperLib::ptSubject, true);
+      size_t points = 0;
+      for (const ClipperLib::Path& p : in) points += p.size();
+      if (!ExecuteStrictlySimple(clipper, ClipperLib::ctUnion, united, ClipperLib::pftNonZero,
+                                 points))
         return false;
-      in.swap(united);
     }
+    // Clipper still lets a hole touch its outer ring; part every touching point.
+    Paths64 parted(united.size());
+    for (size_t i = 0; i < united.size(); ++i) {
+      for (const ClipperLib::IntPoint& pt : united[i]) parted[i].push_back({pt.X, pt.Y});
+    }
+    SeparateTouchingPoints(parted);
+    ClipperLib::Paths apart(parted.size());
+    for (size_t i = 0; i < parted.size(); ++i) {
+      for (const Point64& pt : parted[i]) apart[i].emplace_back(pt.x, pt.y);
+    }
+    // Uniting the parted rings again only builds the tree of outlines and holes.
     ClipperLib::Clipper clipper;
     clipper.PreserveCollinear(false);
-    clipper.AddPaths(in, ClipperLib::ptSubject, true);
+    clipper.AddPaths(apart, ClipperLib::ptSubject, true);
     if (!clipper.Execute(ClipperLib::ctUnion, solution, ClipperLib::pftNonZero,
                          ClipperLib::pftNonZero))
       return false;

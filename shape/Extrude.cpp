@@ -5,11 +5,12 @@
 
 #include "shape/CapRepair.h"
 #include "shape/ClipperOffset.h"
-#include "shape/ClipperSimplify.h"
 #include "shape/ExtrudeBands.h"
 #include "shape/ExtrudeLevels.h"
 #include "shape/ExtrudeOutput.h"
 #include "shape/ExtrudeSimple.h"
+#include "shape/Rings.h"
+#include "shape/RingsApart.h"
 
 namespace dvk {
 namespace {
@@ -18,6 +19,7 @@ namespace {
 // exactly and every coordinate fits a float's mantissa.
 constexpr double kIntRange = 16777216.0;
 constexpr int kCrackPasses = 8;
+constexpr double kMinInsetSteps = 64.0;
 
 double LargestCoordinate(const std::vector<Poly>& polys) {
   double m = 1e-9;
@@ -31,7 +33,9 @@ double LargestCoordinate(const std::vector<Poly>& polys) {
   return m;
 }
 
-void AddOutlinePath(const Ring& ring, double s, Paths64& paths) {
+// Scaled, cleaned ring; positive says which way it must wind (outer rings
+// counter-clockwise, holes clockwise), so that the filled side is on its left.
+void AddOutlinePath(const Ring& ring, double s, bool positive, Paths64& paths) {
   if (ring.size() < 3) return;
   Path64 path;
   path.reserve(ring.size());
@@ -40,7 +44,10 @@ void AddOutlinePath(const Ring& ring, double s, Paths64& paths) {
     if (path.empty() || path.back() != q) path.push_back(q);
   }
   CleanRing64(path);
-  if (path.size() >= 3 && SignedArea64(path) != 0.0) paths.push_back(std::move(path));
+  const double area = path.size() >= 3 ? SignedArea64(path) : 0.0;
+  if (area == 0.0) return;
+  if ((area > 0.0) != positive) std::reverse(path.begin(), path.end());
+  paths.push_back(std::move(path));
 }
 
 Ring ToShapeUnits(const Path64& path, double invScale) {
@@ -99,38 +106,88 @@ Paths64 KeepRings(Paths64 rings, double texel, double s) {
   return kept;
 }
 
-// The rings of one level: the simplified outline shrunk by d.
-Paths64 LevelRings(const Paths64& simplified, double d, double texel, double s) {
-  const double arcTolerance = std::max(std::max(0.004 * d, 0.2 * texel) * s, 1.0);
+// The outline for the levels to shrink: each ring simplified on its own so
+// that no point of it strays more than epsilon from the ring (Ramer-Douglas-
+// Peucker bounds that), and a ring that would collapse is kept whole, so
+// every level stays inside the outline by its distance less epsilon.
+Paths64 LevelSource(const Paths64& outline, double epsilon) {
+  Paths64 source;
+  source.reserve(outline.size());
+  Ring ring;
+  for (const Path64& path : outline) {
+    ring.resize(path.size());
+    for (size_t i = 0; i < path.size(); ++i) ring[i] = {double(path[i].x), double(path[i].y)};
+    SimplifyRing(ring, epsilon);
+    Path64 simple(ring.size());
+    for (size_t i = 0; i < ring.size(); ++i) {
+      simple[i] = {std::llround(ring[i].x), std::llround(ring[i].y)};
+    }
+    CleanRing64(simple);
+    const double area = simple.size() >= 3 ? SignedArea64(simple) : 0.0;
+    const bool kept = area != 0.0 && (area > 0.0) == (SignedArea64(path) > 0.0);
+    source.push_back(kept ? std::move(simple) : path);
+  }
+  return source;
+}
+
+// The rings of one level: the level source shrunk by d. The arc tolerance
+// stays well below the gaps to the neighbouring levels, so chords cannot
+// close them and every level lies strictly inside the one before.
+Paths64 LevelRings(const Paths64& source, double d, double gap, double texel, double s) {
+  const double arc = std::min(std::max(0.004 * d, 0.2 * texel), 0.25 * gap);
+  const double arcTolerance = std::max(arc * s, 1.0);
   ClipperOffset offset(2.0, arcTolerance);
-  offset.AddPaths(simplified, JoinType::Round, EndType::Polygon);
+  offset.AddPaths(source, JoinType::Round, EndType::Polygon);
   Paths64 rings, kept;
   if (!offset.Execute(-d * s, rings)) return kept;
   // Where the inset pinches to a point the offsetter may leave one ring
   // touching (or by a rounding unit crossing) itself, which the band
-  // triangulation cannot take; its lobes become rings of their own.
-  SplitPinchedRings(rings);
+  // triangulation cannot take.
+  MakeStrictlySimple(rings);
   return KeepRings(std::move(rings), texel, s);
 }
 
-// A ring that simplification reduced to nothing would not be offset, so
-// the level rings would run across it: a sliver hole would be covered by
-// both its own fill and the band around it. Such rings go from both sets.
-void DropLostRings(Paths64& outline, Paths64& simplified) {
-  size_t kept = 0;
-  for (size_t i = 0; i < outline.size(); ++i) {
-    const double area = SignedArea64(simplified[i]);
-    const bool lost = simplified[i].size() < 3 || area == 0.0 ||
-                      (area > 0.0) != (SignedArea64(outline[i]) > 0.0);
-    if (lost) continue;
-    if (kept != i) {
-      outline[kept] = std::move(outline[i]);
-      simplified[kept] = std::move(simplified[i]);
+// True when a level ring runs through a point the rail already holds. The
+// offsetter's joins at sharp convex corners pass through the corner itself,
+// and where the edges are short such a loop can survive into the result as
+// a spike out to the outline, across the levels before it.
+bool ReachesRail(const Paths64& rings, const Rail& rail) {
+  for (const Path64& ring : rings) {
+    for (const Point64& p : ring) {
+      if (rail.pointMap.count(p)) return true;
     }
-    ++kept;
   }
-  outline.resize(kept);
-  simplified.resize(kept);
+  return false;
+}
+
+// The level rings cut back to lie strictly inside the previous level: inside
+// it shrunk by a fraction of the gap between them.
+Paths64 InsidePrevious(Paths64 kept, const Paths64& previous, double gap, double texel,
+                       double s) {
+  const double margin = 0.25 * gap;
+  ClipperOffset offset(2.0, std::max(0.25 * margin * s, 1.0));
+  offset.AddPaths(previous, JoinType::Round, EndType::Polygon);
+  Paths64 bounds;
+  if (!offset.Execute(-margin * s, bounds)) return kept;
+  ClipStrictlySimple(kept, bounds);
+  return KeepRings(std::move(kept), texel, s);
+}
+
+// True when the rings neither cross nor touch and each winds as its nesting
+// says (outer rings counter-clockwise, holes clockwise), so that uniting
+// them would change nothing.
+bool StrictlySimple(const Paths64& rings, const std::vector<int32_t>& depths) {
+  std::vector<Ring> copies(rings.size());
+  std::vector<const Ring*> refs(rings.size());
+  for (size_t i = 0; i < rings.size(); ++i) {
+    if ((SignedArea64(rings[i]) > 0.0) != (depths[i] % 2 == 0)) return false;
+    copies[i].resize(rings[i].size());
+    for (size_t k = 0; k < rings[i].size(); ++k) {
+      copies[i][k] = {double(rings[i][k].x), double(rings[i][k].y)};
+    }
+    refs[i] = &copies[i];
+  }
+  return !AnyRingsMeet(refs);
 }
 
 std::vector<const Path64*> Refs(const Paths64& a, const Paths64* b = nullptr) {
@@ -162,23 +219,29 @@ int32_t ExtrudeBeveled(const std::vector<Poly>& polys, float depth, float uvOffs
   const double invScale = 1.0 / s;
   Paths64 outline;
   for (const Poly& poly : polys) {
-    AddOutlinePath(poly.outer, s, outline);
-    for (const Ring& hole : poly.holes) AddOutlinePath(hole, s, outline);
+    AddOutlinePath(poly.outer, s, true, outline);
+    for (const Ring& hole : poly.holes) AddOutlinePath(hole, s, false, outline);
   }
-  uint64_t pointCount = 0;
-  for (const Path64& path : outline) pointCount += path.size();
-  const std::vector<double> levels = ExtrudeLevels(bevel, texel, maxVertices, pointCount);
-  Paths64 simplified;
-  if (!levels.empty()) {
-    simplified = SimplifyPaths(outline, std::max(0.75 * texel * s, 1.0), true);
-    DropLostRings(outline, simplified);
-  }
-
-  Rail rail;
-  rail.pointMap.reserve(size_t(8 * pointCount));
+  // Simplified or rounded rings may cross or touch, and rings may wind the
+  // wrong way for their nesting; the walls need rings that do neither.
   std::vector<int32_t> depths;
   std::vector<std::vector<int32_t>> groups;
   NestEvenOdd(outline, depths, groups);
+  if (!StrictlySimple(outline, depths)) {
+    MakeStrictlySimple(outline);
+    NestEvenOdd(outline, depths, groups);
+  }
+  uint64_t pointCount = 0;
+  for (const Path64& path : outline) pointCount += path.size();
+  std::vector<double> levels = ExtrudeLevels(bevel, texel, maxVertices, pointCount);
+  // A bevel of a few integer steps cannot be inset without touching the
+  // outline; such caps stay flat.
+  if (!levels.empty() && levels[0] * s < kMinInsetSteps) levels.clear();
+  Paths64 source;
+  if (!levels.empty()) source = LevelSource(outline, std::min(0.75 * texel, 0.3 * levels[0]) * s);
+
+  Rail rail;
+  rail.pointMap.reserve(size_t(8 * pointCount));
   RegisterRails(outline, depths, 0.0, invScale, rail);
   const std::vector<Poly> walls = WallPolys(outline, groups, invScale);
 
@@ -186,9 +249,13 @@ int32_t ExtrudeBeveled(const std::vector<Poly>& polys, float depth, float uvOffs
   Earcut earcut;
   Paths64 previous = outline;
   int32_t built = 0;
-  for (double d : levels) {
+  for (size_t k = 0; k < levels.size(); ++k) {
     if (cancel && cancel->load(std::memory_order_relaxed)) break;
-    Paths64 kept = LevelRings(simplified, d, texel, s);
+    const double d = levels[k];
+    const double below = d - (k > 0 ? levels[k - 1] : 0.0);
+    const double gap = k + 1 < levels.size() ? std::min(below, levels[k + 1] - d) : below;
+    Paths64 kept = LevelRings(source, d, gap, texel, s);
+    if (ReachesRail(kept, rail)) kept = InsidePrevious(std::move(kept), previous, below, texel, s);
     NestEvenOdd(kept, depths, groups);
     RegisterRails(kept, depths, d * s, invScale, rail);
     TriangulateBand(Refs(previous, &kept), rail, earcut, faceTris);

@@ -16,8 +16,11 @@ namespace dvk {
 // carry tan = (inset distance, outward direction x, y, 1); the deepest inset
 // is bevel. texel is the resolution unit that spaces the levels; maxVertices
 // bounds their count. out.uvTransform is set to the uv arguments; no other
-// field besides vertices, indices and bevelSteps is touched. Rings of fewer
-// than 3 points or zero area are dropped; with nothing left the mesh gets no
+// field besides vertices, indices and bevelSteps is touched. Each Poly's
+// outer ring fills and its holes cut, whatever their direction; rings that
+// cross or touch are united first, and points where the result touches
+// itself are parted, so walls and caps stay manifold. Rings of fewer than 3
+// points or zero area are dropped; with nothing left the mesh gets no
 // vertices and no indices. Once *cancel is set (null: never) no further
 // level is built; the caller checks the flag and drops the mesh.
 int32_t ExtrudeBeveled(const std::vector<Poly>& polys, float depth, float uvOffsetX,

@@ -2,11 +2,98 @@
 
 #include <polyclipping/clipper.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <new>
+#include <unordered_map>
+
+#include "shape/IntRing.h"
 
 namespace dvk {
+namespace {
 
-void SplitPinchedRings(Paths64& rings) {
+using I128 = __int128;
+
+constexpr double kTwoPi = 6.283185307179586;
+
+I128 Cross(const Point64& u, const Point64& v) { return I128(u.x) * v.y - I128(u.y) * v.x; }
+
+Point64 Minus(const Point64& a, const Point64& b) { return {a.x - b.x, a.y - b.y}; }
+
+// One ring point in the linked form the relinking works on.
+struct Node {
+  Point64 pt;
+  uint32_t prev = 0, next = 0;
+};
+
+struct Ray {
+  double angle = 0.0;
+  bool in = false;     // towards the node's predecessor
+  uint32_t node = 0;
+};
+
+// Pairs each incoming edge at p with the outgoing edge that bounds the same
+// filled wedge: going counter-clockwise from an outgoing ray, the filled side
+// lies up to the next ray, which must be incoming. False (nothing changed)
+// when the rays do not alternate, as with edges running along each other.
+bool Relink(const std::vector<uint32_t>& at, const std::vector<Node>& nodes,
+            std::vector<uint32_t>& next) {
+  std::vector<Ray> rays;
+  rays.reserve(2 * at.size());
+  for (uint32_t n : at) {
+    const Point64 p = nodes[n].pt;
+    const Point64 a = Minus(nodes[nodes[n].prev].pt, p), b = Minus(nodes[nodes[n].next].pt, p);
+    rays.push_back({std::atan2(double(a.y), double(a.x)), true, n});
+    rays.push_back({std::atan2(double(b.y), double(b.x)), false, n});
+  }
+  std::sort(rays.begin(), rays.end(),
+            [](const Ray& l, const Ray& r) { return l.angle < r.angle; });
+  for (size_t i = 0; i < rays.size(); ++i) {
+    const Ray& r = rays[i];
+    const Ray& s = rays[(i + 1) % rays.size()];
+    if (r.angle == s.angle) return false;
+    if (r.in == s.in) return false;
+  }
+  for (size_t i = 0; i < rays.size(); ++i) {
+    const Ray& r = rays[i];
+    if (r.in) continue;
+    const Ray& s = rays[(i + 1) % rays.size()];
+    next[s.node] = nodes[r.node].next;  // s keeps its predecessor, takes r's successor
+  }
+  return true;
+}
+
+// True when v points strictly into the wedge that runs counter-clockwise
+// from the ray out to the ray in.
+bool InWedge(const Point64& out, const Point64& in, const Point64& v) {
+  const bool convex = Cross(out, in) > 0;
+  const bool afterOut = Cross(out, v) > 0, beforeIn = Cross(v, in) > 0;
+  return convex ? (afterOut && beforeIn) : (afterOut || beforeIn);
+}
+
+// Moves a copy of a shared point a few units into its own wedge.
+bool Nudge(const Point64& prev, const Point64& p, const Point64& next, const PointMap64& used,
+           Point64& moved) {
+  const Point64 in = Minus(prev, p), out = Minus(next, p);
+  const double ai = std::atan2(double(in.y), double(in.x));
+  const double ao = std::atan2(double(out.y), double(out.x));
+  double span = ai - ao;
+  while (span <= 0.0) span += kTwoPi;
+  const double mid = ao + 0.5 * span;
+  const double ux = std::cos(mid), uy = std::sin(mid);
+  for (double k = 1.0; k <= 256.0; k *= 1.5) {
+    const Point64 v{std::llround(k * ux), std::llround(k * uy)};
+    if (v.x == 0 && v.y == 0) continue;
+    if (!InWedge(out, in, v)) continue;
+    const Point64 q{p.x + v.x, p.y + v.y};
+    if (used.count(q)) continue;
+    moved = q;
+    return true;
+  }
+  return false;
+}
+
+ClipperLib::Paths ToClipper(const Paths64& rings) {
   ClipperLib::Paths in;
   in.reserve(rings.size());
   for (const Path64& ring : rings) {
@@ -15,27 +102,148 @@ void SplitPinchedRings(Paths64& rings) {
     for (const Point64& pt : ring) p.emplace_back(pt.x, pt.y);
     in.push_back(std::move(p));
   }
+  return in;
+}
+
+// The union of rings, or with bounds their intersection, by positive winding.
+Paths64 Combine(const Paths64& rings, const Paths64* bounds, bool& ok) {
   ClipperLib::Paths out;
+  ok = false;
   try {
     ClipperLib::Clipper clipper;
-    clipper.StrictlySimple(true);
-    clipper.AddPaths(in, ClipperLib::ptSubject, true);
-    if (!clipper.Execute(ClipperLib::ctUnion, out, ClipperLib::pftNonZero, ClipperLib::pftNonZero)) {
-      return;
-    }
+    clipper.AddPaths(ToClipper(rings), ClipperLib::ptSubject, true);
+    if (bounds) clipper.AddPaths(ToClipper(*bounds), ClipperLib::ptClip, true);
+    size_t points = 0;
+    for (const Path64& ring : rings) points += ring.size();
+    if (bounds)
+      for (const Path64& ring : *bounds) points += ring.size();
+    ok = ExecuteStrictlySimple(clipper, bounds ? ClipperLib::ctIntersection : ClipperLib::ctUnion,
+                               out, ClipperLib::pftPositive, points);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (...) {
-    return;  // Clipper reports range errors by exception; keep the rings
+    ok = false;  // Clipper reports range errors by exception
   }
-  rings.clear();
-  rings.reserve(out.size());
+  Paths64 result;
+  if (!ok) return result;
+  result.reserve(out.size());
   for (const ClipperLib::Path& p : out) {
     Path64 ring;
     ring.reserve(p.size());
     for (const ClipperLib::IntPoint& pt : p) ring.push_back({pt.X, pt.Y});
+    result.push_back(std::move(ring));
+  }
+  return result;
+}
+
+}  // namespace
+
+void SeparateTouchingPoints(Paths64& rings) {
+  std::vector<Node> nodes;
+  size_t total = 0;
+  for (const Path64& ring : rings) total += ring.size();
+  nodes.reserve(total);
+  PointMap64 first;
+  first.reserve(total);
+  std::vector<uint32_t> shared;  // nodes whose point occurs more than once
+  for (const Path64& ring : rings) {
+    if (ring.size() < 3) continue;
+    const uint32_t base = uint32_t(nodes.size()), n = uint32_t(ring.size());
+    for (uint32_t j = 0; j < n; ++j) {
+      Node node;
+      node.pt = ring[j];
+      node.prev = base + (j + n - 1) % n;
+      node.next = base + (j + 1) % n;
+      nodes.push_back(node);
+      const auto [it, fresh] = first.emplace(ring[j], base + j);
+      if (!fresh) shared.push_back(base + j);
+    }
+  }
+  if (shared.empty()) return;
+
+  // All copies of each shared point, grouped by the first one.
+  std::unordered_map<uint32_t, std::vector<uint32_t>> copies;
+  for (uint32_t n : shared) {
+    const uint32_t f = first.at(nodes[n].pt);
+    std::vector<uint32_t>& list = copies[f];
+    if (list.empty()) list.push_back(f);
+    list.push_back(n);
+  }
+  std::vector<uint32_t> next(nodes.size());
+  for (size_t i = 0; i < nodes.size(); ++i) next[i] = nodes[i].next;
+  std::vector<uint32_t> moving;
+  for (auto& [f, list] : copies) {
+    if (Relink(list, nodes, next)) moving.insert(moving.end(), list.begin(), list.end());
+  }
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    nodes[i].next = next[i];
+    nodes[next[i]].prev = uint32_t(i);
+  }
+  std::vector<Point64> moved(moving.size());
+  for (size_t k = 0; k < moving.size(); ++k) {
+    const Node& node = nodes[moving[k]];
+    if (!Nudge(nodes[node.prev].pt, node.pt, nodes[node.next].pt, first, moved[k]))
+      moved[k] = node.pt;
+    first.emplace(moved[k], moving[k]);
+  }
+  for (size_t k = 0; k < moving.size(); ++k) nodes[moving[k]].pt = moved[k];
+
+  rings.clear();
+  std::vector<uint8_t> seen(nodes.size(), 0);
+  for (uint32_t start = 0; start < nodes.size(); ++start) {
+    if (seen[start]) continue;
+    Path64 ring;
+    for (uint32_t n = start; !seen[n]; n = nodes[n].next) {
+      seen[n] = 1;
+      ring.push_back(nodes[n].pt);
+    }
     rings.push_back(std::move(ring));
   }
+}
+
+namespace {
+
+void Finish(Paths64& combined, Paths64& rings) {
+  SeparateTouchingPoints(combined);
+  rings.clear();
+  rings.reserve(combined.size());
+  for (Path64& ring : combined) {
+    CleanRing64(ring);
+    if (ring.size() >= 3 && SignedArea64(ring) != 0.0) rings.push_back(std::move(ring));
+  }
+}
+
+}  // namespace
+
+void MakeStrictlySimple(Paths64& rings) {
+  bool ok = false;
+  Paths64 united = Combine(rings, nullptr, ok);
+  if (ok) Finish(united, rings);
+}
+
+void ClipStrictlySimple(Paths64& rings, const Paths64& bounds) {
+  bool ok = false;
+  Paths64 inside = Combine(rings, &bounds, ok);
+  if (ok) Finish(inside, rings);
+}
+
+bool ExecuteStrictlySimple(ClipperLib::Clipper& clipper, ClipperLib::ClipType type,
+                           ClipperLib::Paths& out, ClipperLib::PolyFillType fill,
+                           size_t inputPoints) {
+  // About a third of a second of Clipper's pairwise search.
+  constexpr double kStrictWork = 1e8;
+  // Few points cannot make long rings: no need to look first.
+  if (double(inputPoints) * double(inputPoints) <= kStrictWork / 4) {
+    clipper.StrictlySimple(true);
+    return clipper.Execute(type, out, fill, fill);
+  }
+  clipper.StrictlySimple(false);
+  if (!clipper.Execute(type, out, fill, fill)) return false;
+  double work = 0.0;
+  for (const ClipperLib::Path& ring : out) work += double(ring.size()) * double(ring.size());
+  if (work > kStrictWork) return true;
+  clipper.StrictlySimple(true);
+  return clipper.Execute(type, out, fill, fill);
 }
 
 }  // namespace dvk

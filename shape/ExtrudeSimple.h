@@ -1,15 +1,39 @@
-// Splitting of rings that touch or cross themselves, for the extrusion's
-// level rings.
+// Strictly simple integer rings for the stepped extrusion: no ring crosses
+// or touches itself or another, so that every wall edge and every band
+// polygon is manifold.
 #pragma once
+#include <polyclipping/clipper.hpp>
+
 #include "shape/ClipperTypes.h"
 
 namespace dvk {
 
-// Replaces rings by their non-zero union with no ring touching itself or
-// another: where an inset ring pinches to a point (or crosses itself by a
-// rounding unit there), the lobes become separate rings sharing the point,
-// which the band triangulation needs. Orientation: outer rings positive.
-// Leaves rings unchanged when the union fails.
-void SplitPinchedRings(Paths64& rings);
+// Replaces rings (filled on their left: outer rings counter-clockwise, holes
+// clockwise) by the union of the area they wind around positively, as rings
+// that neither cross nor touch. Where the union's rings meet at a point (a
+// pinch, or a hole touching its outer ring), the rings are relinked so that
+// each copy of the point bounds one filled wedge, and each copy moves a few
+// units into its wedge; the filled region loses nothing but that point.
+// Output rings are cleaned with CleanRing64 and keep the filled-left
+// orientation. Leaves rings unchanged when the union fails.
+void MakeStrictlySimple(Paths64& rings);
+
+// As MakeStrictlySimple, keeping only what also lies inside bounds (rings
+// of the same orientation rule).
+void ClipStrictlySimple(Paths64& rings, const Paths64& bounds);
+
+// The relinking and separation step alone, for rings (filled on their left)
+// that already neither cross nor overlap, such as a union's result.
+void SeparateTouchingPoints(Paths64& rings);
+
+// Runs clipper's type operation with fill for subject and clip into out,
+// strictly simple where that stays cheap. Clipper parts a strictly simple
+// ring by comparing every pair of its points, which takes seconds on an
+// outline of tens of thousands of points; such output stays as it is, and
+// SeparateTouchingPoints parts its repeated points. inputPoints counts the
+// points added to clipper. Returns Execute's result.
+bool ExecuteStrictlySimple(ClipperLib::Clipper& clipper, ClipperLib::ClipType type,
+                           ClipperLib::Paths& out, ClipperLib::PolyFillType fill,
+                           size_t inputPoints);
 
 }  // namespace dvk

@@ -39,16 +39,20 @@ extern const char* const kShapeTooManyTriangles;  // "shape is too detailed (too
 // counts as the full frame.
 // Resets out first. Returns true with out complete (mesh, distance field,
 // bounds, hash); false with out.error "bad mask" (aspect outside 0.01..100
-// exclusive, width or height outside 2..8192, mask null), "empty shape"
-// (nothing inside survives), "no triangles", or one of the reasons above.
+// exclusive, width or height outside 2..8192, mask null), "shape options are
+// not finite numbers", "empty shape" (nothing inside survives), "no
+// triangles", or one of the reasons above. On success out.error is empty, or
+// a note when part of the outline could not be built ("part of the outline
+// could not be filled").
 bool BuildShapeFromMask(const uint8_t* mask, int32_t width, int32_t height, float aspect,
                         const ShapeOptions& options, MeshData& out, const float* crop = nullptr);
 
 // rings may overlap and run either way; they are united by the non-zero rule
 // and keep their own units. Resets out first. Returns false with out.error
-// "empty shape" (the union is empty), "degenerate shape" (no extent),
-// "no triangles", or one of the reasons above (more points than
-// options.maxPoints are refused before any work).
+// "shape options are not finite numbers", "empty shape" (the union is
+// empty), "degenerate shape" (no extent), "no triangles", or one of the
+// reasons above (more points than options.maxPoints are refused before any
+// work); on success out.error is empty or a note as for BuildShapeFromMask.
 bool BuildShapeFromPolys(const std::vector<std::vector<V2>>& rings, const ShapeOptions& options,
                          MeshData& out);
 

@@ -42,12 +42,48 @@ double SdfTexel(const MeshData& out) {
   return double(tx + ty) / 2.0;
 }
 
+bool FiniteOptions(const ShapeOptions& options) {
+  return std::isfinite(options.threshold) && std::isfinite(options.smoothing) &&
+         std::isfinite(options.depth) && std::isfinite(options.bevelWidth) &&
+         std::isfinite(options.minAreaPx);
+}
+
+namespace {
+
+// Twice the front cap's area and twice the area its walls enclose, from the
+// written vertices: the walls' top edges run along the outline.
+void CapAndWallArea(const MeshData& out, double& cap, double& walls) {
+  cap = walls = 0.0;
+  for (size_t t = 0; t + 2 < out.indices.size(); t += 3) {
+    const Vertex* v[3] = {&out.vertices[out.indices[t]], &out.vertices[out.indices[t + 1]],
+                          &out.vertices[out.indices[t + 2]]};
+    if (v[0]->region == float(kRegionFront)) {
+      cap += (double(v[1]->pos[0]) - v[0]->pos[0]) * (double(v[2]->pos[1]) - v[0]->pos[1]) -
+             (double(v[2]->pos[0]) - v[0]->pos[0]) * (double(v[1]->pos[1]) - v[0]->pos[1]);
+    } else if (v[0]->region == float(kRegionSide)) {
+      for (int k = 0; k < 3; ++k) {
+        const float* p = v[k]->pos;
+        const float* q = v[(k + 1) % 3]->pos;
+        // Wall triangles run their top edge against the outline's direction.
+        if (p[2] == 0.0f && q[2] == 0.0f) walls -= double(p[0]) * q[1] - double(q[0]) * p[1];
+      }
+    }
+  }
+}
+
+}  // namespace
+
 bool FinishShape(MeshData& out) {
   out.ComputeBounds();
   out.ComputeHash();
   if (out.indices.empty()) {
     out.error = "no triangles";
     return false;
+  }
+  double cap = 0.0, walls = 0.0;
+  CapAndWallArea(out, cap, walls);
+  if (!(std::fabs(cap - walls) <= 1e-3 * std::fabs(walls))) {
+    out.error = "part of the outline could not be filled";
   }
   return true;
 }

@@ -24,7 +24,13 @@ int32_t SdfResolution(double w, double h);
 // Mean distance-field cell size of out, from its rectangle and grid.
 double SdfTexel(const MeshData& out);
 
+// True when every float of options is finite.
+bool FiniteOptions(const ShapeOptions& options);
+
 // Bounds and hash; false with "no triangles" when the mesh has no index.
+// When the front cap does not cover what the walls enclose (part of the
+// outline could not be capped), out.error carries a note while the result
+// is still true.
 bool FinishShape(MeshData& out);
 
 // Resets out to a default record carrying only reason.

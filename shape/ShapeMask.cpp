@@ -4,6 +4,7 @@
 #include "shape/Contours.h"
 #include "shape/Extrude.h"
 #include "shape/Rings.h"
+#include "shape/RingsApart.h"
 #include "shape/Sdf.h"
 #include "shape/ShapeBuilder.h"
 #include "shape/ShapeCommon.h"
@@ -34,16 +35,26 @@ size_t CountPoints(const std::vector<Poly>& polys) {
   return n;
 }
 
-// Coarsens the simplification in powers of two until the outline fits the budget.
+// Coarsens the simplification in powers of two until the outline fits the
+// budget; a ring that would then cross or touch another keeps its last form.
 void FitPointBudget(std::vector<Poly>& polys, int32_t maxPoints, double px) {
   const uint64_t budget = uint64_t(int64_t(maxPoints));
   double tolerance = 0.25 * px;
+  std::vector<Ring*> rings;
+  for (Poly& poly : polys) {
+    rings.push_back(&poly.outer);
+    for (Ring& hole : poly.holes) rings.push_back(&hole);
+  }
   while (uint64_t(CountPoints(polys)) > budget && tolerance < 50.0 * px) {
     tolerance *= 2.0;
-    for (Poly& poly : polys) {
-      SimplifyRing(poly.outer, tolerance);
-      for (Ring& hole : poly.holes) SimplifyRing(hole, tolerance);
+    std::vector<Ring> last(rings.size());
+    std::vector<const Ring*> before(rings.size());
+    for (size_t i = 0; i < rings.size(); ++i) {
+      last[i] = *rings[i];
+      before[i] = &last[i];
+      SimplifyRing(*rings[i], tolerance);
     }
+    KeepRingsApart(rings, before);
   }
 }
 
@@ -68,11 +79,21 @@ std::vector<Poly> MaskToPolys(const uint8_t* mask, int32_t width, int32_t height
 
   const double sx = (c.right - c.left) / width, sy = (c.bottom - c.top) / height;
   const int32_t passes = s > 0.0f ? int32_t(std::round(8.0 * double(s))) : 0;
-  for (Ring& ring : rings) {
+  // The traced rings neither cross nor touch; smoothing and simplification
+  // may make them, and then the traced form of such a ring is kept.
+  std::vector<Ring> unchanged(rings.size());
+  std::vector<Ring*> changed(rings.size());
+  std::vector<const Ring*> before(rings.size());
+  for (size_t i = 0; i < rings.size(); ++i) {
+    Ring& ring = rings[i];
     for (V2& p : ring) p = {(c.left + p.x * sx) * a - a / 2.0, 0.5 - (c.top + p.y * sy)};
+    unchanged[i] = ring;
+    changed[i] = &ring;
+    before[i] = &unchanged[i];
     SmoothRingKeepCorners(ring, passes, 0.6 * px);
     SimplifyRing(ring, 0.25 * px);
   }
+  KeepRingsApart(changed, before);
   std::vector<Poly> polys = NestRings(std::move(rings), double(options.minAreaPx) * px * px);
   FitPointBudget(polys, options.maxPoints, px);
   return polys;
@@ -85,6 +106,7 @@ bool BuildShapeFromMask(const uint8_t* mask, int32_t width, int32_t height, floa
       height > kMaxMaskSide || !mask) {
     return FailShape(out, "bad mask");
   }
+  if (!FiniteOptions(options)) return FailShape(out, "shape options are not finite numbers");
   double px = 0.0;
   if (ShapeCancelled(options)) return FailShape(out, kShapeCancelled);
   const std::vector<Poly> polys = MaskToPolys(mask, width, height, aspect, options, crop, px);

@@ -4,6 +4,7 @@
 #include "shape/Extrude.h"
 #include "shape/OutlineGroups.h"
 #include "shape/Rings.h"
+#include "shape/RingsApart.h"
 #include "shape/Sdf.h"
 #include "shape/ShapeBuilder.h"
 #include "shape/ShapeCommon.h"
@@ -57,15 +58,16 @@ bool OnlyFlatRings(const std::vector<std::vector<V2>>& rings) {
 bool BuildShapeFromPolys(const std::vector<std::vector<V2>>& rings, const ShapeOptions& options,
                          MeshData& out) {
   out = MeshData();
+  if (!FiniteOptions(options)) return FailShape(out, "shape options are not finite numbers");
   uint64_t points = 0;
   for (const std::vector<V2>& ring : rings) points += ring.size();
   if (points > uint64_t(std::max<int64_t>(options.maxPoints, 0)))
     return FailShape(out, kShapeTooManyPoints);
   if (ShapeCancelled(options)) return FailShape(out, kShapeCancelled);
   std::vector<Poly> polys;
-  const GroupUnion united = UnionInGroups(rings, options, polys);
-  if (united == GroupUnion::TooDetailed) return FailShape(out, kShapeTooManyPoints);
-  if (united == GroupUnion::Cancelled || ShapeCancelled(options))
+  const GroupUnion grouped = UnionInGroups(rings, options, polys);
+  if (grouped == GroupUnion::TooDetailed) return FailShape(out, kShapeTooManyPoints);
+  if (grouped == GroupUnion::Cancelled || ShapeCancelled(options))
     return FailShape(out, kShapeCancelled);
   if (polys.empty()) return FailShape(out, OnlyFlatRings(rings) ? "degenerate shape" : "empty shape");
 
@@ -87,10 +89,21 @@ bool BuildShapeFromPolys(const std::vector<std::vector<V2>>& rings, const ShapeO
   const Box2 grid{padded.minX, padded.minY, padded.minX + columns * cell,
                   padded.minY + rows * cell};
 
+  // The union's rings neither cross nor touch; a ring that simplification
+  // would make do so keeps its united form.
+  std::vector<Ring*> changed;
   for (Poly& poly : polys) {
-    SimplifyRing(poly.outer, 0.15 * cell);
-    for (Ring& hole : poly.holes) SimplifyRing(hole, 0.15 * cell);
+    changed.push_back(&poly.outer);
+    for (Ring& hole : poly.holes) changed.push_back(&hole);
   }
+  std::vector<Ring> united(changed.size());
+  std::vector<const Ring*> before(changed.size());
+  for (size_t i = 0; i < changed.size(); ++i) {
+    united[i] = *changed[i];
+    before[i] = &united[i];
+    SimplifyRing(*changed[i], 0.15 * cell);
+  }
+  KeepRingsApart(changed, before);
   out.depth = options.depth;
 
   BuildSdfFromPolys(polys, grid.minX, grid.minY, grid.maxX, grid.maxY, SdfResolution(w, h),

@@ -1,6 +1,6 @@
 // Closed-mesh checks of extruded shapes: welded by position, every edge in
 // exactly two triangles wound opposite ways, positive volume, no degenerate
-// triangle.
+// or inverted triangle, caps matching the walls, one part per island.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -23,8 +23,11 @@ struct MeshCheck {
   size_t openEdges = 0;      // directed edges without their reverse
   size_t repeatedEdges = 0;  // directed edges used more than once
   size_t degenerate = 0;     // triangles with a repeated welded vertex or zero area
+  size_t inverted = 0;        // cap triangles facing away from their cap
+  size_t components = 0;     // separate parts, joined through shared welded vertices
   double volume = 0.0;
   double frontArea = 0.0;
+  double wallArea = 0.0;     // area enclosed by the walls' top edges
   std::string firstOpen;     // positions of a few open edges, for the failure message
 };
 
@@ -39,6 +42,13 @@ inline MeshCheck CheckClosedMesh(const MeshData& mesh) {
   check.welded = ids.size();
   std::vector<const float*> where(ids.size());
   for (size_t i = 0; i < mesh.vertices.size(); ++i) where[weld[i]] = mesh.vertices[i].pos;
+  std::vector<uint32_t> parent(ids.size());
+  for (uint32_t v = 0; v < uint32_t(ids.size()); ++v) parent[v] = v;
+  auto find = [&parent](uint32_t v) {
+    while (parent[v] != v) v = parent[v] = parent[parent[v]];
+    return v;
+  };
+  auto unite = [&](uint32_t x, uint32_t y) { parent[find(x)] = find(y); };
   std::unordered_map<uint64_t, uint32_t> edges;
   for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
     const uint32_t a = weld[mesh.indices[t]], b = weld[mesh.indices[t + 1]],
@@ -54,10 +64,28 @@ inline MeshCheck CheckClosedMesh(const MeshData& mesh) {
       ++check.degenerate;
     }
     check.volume += (double(pa[0]) * n[0] + double(pa[1]) * n[1] + double(pa[2]) * n[2]) / 6.0;
-    if (mesh.vertices[mesh.indices[t]].region == 0.0f) check.frontArea += 0.5 * n[2];
+    const float region = mesh.vertices[mesh.indices[t]].region;
+    if (region == 0.0f) check.frontArea += 0.5 * n[2];
+    if ((region == 0.0f && !(n[2] > 0.0)) || (region == 1.0f && !(n[2] < 0.0))) ++check.inverted;
+    const float* pos[3] = {pa, pb, pc};
+    for (int k = 0; k < 3; ++k) {
+      const float* p = pos[k];
+      const float* q = pos[(k + 1) % 3];
+      // The walls' top edges run against the outline, so they count negated.
+      if (region == 2.0f && p[2] == 0.0f && q[2] == 0.0f) {
+        check.wallArea -= 0.5 * (double(p[0]) * q[1] - double(q[0]) * p[1]);
+      }
+    }
     for (const auto& [x, y] : {std::pair{a, b}, std::pair{b, c}, std::pair{c, a}}) {
       ++edges[(uint64_t(x) << 32) | y];
     }
+    unite(a, b);
+    unite(a, c);
+  }
+  std::vector<uint8_t> used(ids.size(), 0);
+  for (uint32_t i : mesh.indices) used[weld[i]] = 1;
+  for (uint32_t v = 0; v < uint32_t(ids.size()); ++v) {
+    if (used[v] && find(v) == v) ++check.components;
   }
   for (const auto& [key, count] : edges) {
     if (count > 1) check.repeatedEdges += count - 1;
@@ -91,6 +119,30 @@ inline void ExpectClosedMesh(const MeshData& mesh, const MeshCheck& check, const
 
 inline void ExpectClosedMesh(const MeshData& mesh, const std::string& what, double depth = 0.0) {
   ExpectClosedMesh(mesh, CheckClosedMesh(mesh), what, depth);
+}
+
+// Everything a built shape must be: closed and manifold (each directed edge
+// once, its reverse once), no degenerate or inverted triangle, a front cap
+// covering exactly what the walls enclose (within 0.1 %), and one separate
+// part per island of the input. Returns a description of the faults, empty
+// when there are none.
+inline std::string SoundMeshFaults(const MeshData& mesh, size_t islands) {
+  const MeshCheck c = CheckClosedMesh(mesh);
+  std::string faults;
+  auto add = [&faults](const std::string& f) { faults += (faults.empty() ? "" : "; ") + f; };
+  if (mesh.indices.empty()) add("no triangles");
+  if (c.openEdges) add(std::to_string(c.openEdges) + " open edges " + c.firstOpen);
+  if (c.repeatedEdges) add(std::to_string(c.repeatedEdges) + " repeated edges");
+  if (c.degenerate) add(std::to_string(c.degenerate) + " degenerate triangles");
+  if (c.inverted) add(std::to_string(c.inverted) + " inverted cap triangles");
+  if (!(c.frontArea > 0.0) || !(std::fabs(c.frontArea - c.wallArea) <= 1e-3 * c.wallArea)) {
+    add("front cap area " + std::to_string(c.frontArea) + " but walls enclose " +
+        std::to_string(c.wallArea));
+  }
+  if (c.components != islands) {
+    add(std::to_string(c.components) + " parts for " + std::to_string(islands) + " islands");
+  }
+  return faults;
 }
 
 }  // namespace dvk::test

@@ -66,6 +66,41 @@ TEST(ShapeMask, FailureTable) {
   }
 }
 
+// Both builders refuse options that are not finite numbers instead of
+// carrying them into the mesh.
+TEST(ShapeMask, NonFiniteOptionsAreRefused) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<uint8_t> square = Mask(16, 16, 0, 4, 4, 12, 12);
+  const std::vector<Ring> rings = {{{0, 0}, {2, 0}, {2, 1}, {0, 1}}};
+  const struct {
+    const char* name;
+    float ShapeOptions::*field;
+    float value;
+  } cases[] = {
+      {"threshold NaN", &ShapeOptions::threshold, nan},
+      {"smoothing infinite", &ShapeOptions::smoothing, inf},
+      {"depth NaN", &ShapeOptions::depth, nan},
+      {"bevel width NaN", &ShapeOptions::bevelWidth, nan},
+      {"bevel width infinite", &ShapeOptions::bevelWidth, inf},
+      {"bevel width minus infinity", &ShapeOptions::bevelWidth, -inf},
+      {"smallest area NaN", &ShapeOptions::minAreaPx, nan},
+  };
+  for (const auto& c : cases) {
+    ShapeOptions options;
+    options.*c.field = c.value;
+    MeshData fromMask, fromRings;
+    EXPECT_FALSE(BuildShapeFromMask(square.data(), 16, 16, 1.0f, options, fromMask)) << c.name;
+    EXPECT_EQ(fromMask.error, "shape options are not finite numbers") << c.name;
+    EXPECT_TRUE(fromMask.vertices.empty()) << c.name;
+    EXPECT_FALSE(BuildShapeFromPolys(rings, options, fromRings)) << c.name;
+    EXPECT_EQ(fromRings.error, "shape options are not finite numbers") << c.name;
+    EXPECT_TRUE(fromRings.vertices.empty()) << c.name;
+  }
+  MeshData plain;
+  EXPECT_TRUE(BuildShapeFromMask(square.data(), 16, 16, 1.0f, ShapeOptions(), plain)) << plain.error;
+}
+
 TEST(ShapeMask, NoTrianglesKeepsWhatWasComputed) {
   // A unit square a billion units out: the extrusion's integer grid, scaled
   // to the largest coordinate, is too coarse to keep it.

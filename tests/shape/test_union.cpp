@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #define STB_TRUETYPE_IMPLEMENTATION
@@ -106,6 +107,37 @@ TEST(UnionNonZero, Table) {
     EXPECT_EQ(holes, c.holes) << c.name;
     EXPECT_NEAR(PolyArea(polys), c.area, 1e-9) << c.name;
     ExpectOriented(polys, c.name);
+  }
+}
+
+// Parts that meet only at points come back apart, each point parted into
+// copies a few millionths apart: no ring touches itself or another.
+TEST(UnionNonZero, PartsMeetingAtPointsComeApart) {
+  const struct {
+    const char* name;
+    std::vector<Ring> rings;
+    size_t polys;
+    double area;
+  } cases[] = {
+      {"squares touching at a corner", {Rect(0, 0, 1, 1), Rect(1, 1, 2, 2)}, 2, 2},
+      {"a hole touching its outline at two points splits it",
+       {Rect(0, 0, 10, 10), {{0, 5}, {5, 7}, {10, 5}, {5, 3}}}, 2, 100 - 20},
+      {"a hole touching its outline at one point",
+       {Rect(0, 0, 10, 10), {{0, 5}, {5, 7}, {5, 3}}}, 1, 100 - 10},
+  };
+  for (const auto& c : cases) {
+    const std::vector<Poly> polys = UnionNonZero(c.rings);
+    EXPECT_EQ(polys.size(), c.polys) << c.name;
+    EXPECT_NEAR(PolyArea(polys), c.area, 1e-4) << c.name;
+    ExpectOriented(polys, c.name);
+    std::vector<std::pair<double, double>> points;
+    for (const Poly& p : polys) {
+      for (const V2& v : p.outer) points.push_back({v.x, v.y});
+      for (const Ring& h : p.holes)
+        for (const V2& v : h) points.push_back({v.x, v.y});
+    }
+    std::sort(points.begin(), points.end());
+    EXPECT_TRUE(std::adjacent_find(points.begin(), points.end()) == points.end()) << c.name;
   }
 }
 

@@ -1,5 +1,6 @@
 // The shape builder's two entry points, whole and by stage: "Hello World" in
-// the fallback font at the text job's settings, and a 1920 x 1080 logo mask.
+// the fallback font at the text job's settings, a 1920 x 1080 logo mask and a
+// noisy clip mask of that size.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -113,6 +114,20 @@ void BM_MaskWhole(benchmark::State& state) {
   CountMesh(state, mesh);
 }
 BENCHMARK(BM_MaskWhole)->Unit(benchmark::kMillisecond);
+
+// A keyed live clip: the clip mask job's settings on a noisy 1920 x 1080 mask.
+void BM_ClipMaskWhole(benchmark::State& state) {
+  const std::vector<uint8_t> mask = dvk::bench::NoisyClipMask(1920, 1080);
+  dvk::ShapeOptions options;
+  options.smoothing = 0.5f;
+  dvk::MeshData mesh;
+  for (auto _ : state) {
+    dvk::BuildShapeFromMask(mask.data(), 1920, 1080, 1920.0f / 1080.0f, options, mesh);
+    benchmark::DoNotOptimize(mesh.hash);
+  }
+  CountMesh(state, mesh);
+}
+BENCHMARK(BM_ClipMaskWhole)->Unit(benchmark::kMillisecond);
 
 void BM_MaskStageTrace(benchmark::State& state) {
   const std::vector<uint8_t> mask = dvk::bench::LogoMask(1920, 1080);

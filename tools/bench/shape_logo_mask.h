@@ -82,4 +82,19 @@ inline std::vector<uint8_t> LogoMask(int32_t width, int32_t height, bool antiali
   return mask;
 }
 
+// The logo as a live clip would key it: anti-aliased, dimmed, over a grey
+// floor, with seeded per-pixel noise strong enough to leave specks in the
+// background and pits in the shapes.
+inline std::vector<uint8_t> NoisyClipMask(int32_t width, int32_t height, uint32_t seed = 1,
+                                          int32_t amplitude = 70) {
+  std::vector<uint8_t> mask = LogoMask(width, height, true);
+  uint32_t state = seed * 2654435761u + 12345u;
+  for (uint8_t& m : mask) {
+    state = state * 1664525u + 1013904223u;
+    const int32_t noise = int32_t((state >> 8) % uint32_t(2 * amplitude + 1)) - amplitude;
+    m = uint8_t(std::clamp(25 + int32_t(m) * 4 / 5 + noise, 0, 255));
+  }
+  return mask;
+}
+
 }  // namespace dvk::bench

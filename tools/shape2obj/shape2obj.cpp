@@ -1,6 +1,6 @@
 // shape2obj: builds a shape from text or a mask picture and writes it as an
 // OBJ file, with optional pictures of its distance field and of the mesh.
-// usage: shape2obj --text STRING [--font ROW | --font-file PATH] --obj OUT.obj [--sdf OUT.png]
+// usage: shape2obj --text STRING (a \n in it breaks the line) [--font ROW | --font-file PATH] --obj OUT.obj [--sdf OUT.png]
 //        shape2obj --mask PICTURE.png [--level L] --obj OUT.obj [--sdf OUT.png]
 //        (--mask @logo uses the generated 1920 x 1080 test logo)
 //        either form also takes [--view OUT.png] [--wire] [--smooth S]
@@ -38,6 +38,20 @@ void Usage() {
                "       options for both: [--view OUT.png] [--wire] [--smooth S]\n");
 }
 
+// A backslash and n in a --text argument is a line break, so several lines fit one argument.
+std::string Unescape(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+      out += '\n';
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 bool ParseArgs(int argc, char** argv, Args& a) {
   for (int i = 1; i < argc; ++i) {
     const std::string k = argv[i];
@@ -47,7 +61,7 @@ bool ParseArgs(int argc, char** argv, Args& a) {
     } else if (!hasValue) {
       return false;
     } else if (k == "--text") {
-      a.text = argv[++i];
+      a.text = Unescape(argv[++i]);
       a.haveText = true;
     } else if (k == "--font") {
       a.fontRow = std::atoi(argv[++i]);
@@ -129,9 +143,11 @@ bool WriteObj(const std::string& path, const dvk::MeshData& mesh) {
   if (!f) return false;
   std::fprintf(f, "# shape2obj: %zu vertices, %zu triangles\n", mesh.vertices.size(),
                mesh.indices.size() / 3);
-  for (const dvk::Vertex& v : mesh.vertices) std::fprintf(f, "v %.7g %.7g %.7g\n", v.pos[0], v.pos[1], v.pos[2]);
-  for (const dvk::Vertex& v : mesh.vertices) std::fprintf(f, "vn %.6g %.6g %.6g\n", v.nrm[0], v.nrm[1], v.nrm[2]);
-  for (const dvk::Vertex& v : mesh.vertices) std::fprintf(f, "vt %.6g %.6g\n", v.uv[0], v.uv[1]);
+  // Nine significant digits give every float back exactly, so the file holds
+  // the same triangles as the mesh (no flipped or flattened slivers).
+  for (const dvk::Vertex& v : mesh.vertices) std::fprintf(f, "v %.9g %.9g %.9g\n", v.pos[0], v.pos[1], v.pos[2]);
+  for (const dvk::Vertex& v : mesh.vertices) std::fprintf(f, "vn %.9g %.9g %.9g\n", v.nrm[0], v.nrm[1], v.nrm[2]);
+  for (const dvk::Vertex& v : mesh.vertices) std::fprintf(f, "vt %.9g %.9g\n", v.uv[0], v.uv[1]);
   for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
     const uint32_t a = mesh.indices[t] + 1, b = mesh.indices[t + 1] + 1, c = mesh.indices[t + 2] + 1;
     std::fprintf(f, "f %u/%u/%u %u/%u/%u %u/%u/%u\n", a, a, a, b, b, b, c, c, c);
@@ -181,6 +197,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "shape2obj: %s\n", mesh.error.c_str());
     return 1;
   }
+  if (!mesh.error.empty()) std::fprintf(stderr, "shape2obj: note: %s\n", mesh.error.c_str());
   if (!WriteObj(args.obj, mesh)) {
     std::fprintf(stderr, "shape2obj: cannot write %s\n", args.obj.c_str());
     return 1;

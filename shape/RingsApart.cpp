@@ -1,0 +1,153 @@
+#include "shape/RingsApart.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+namespace dvk {
+namespace {
+
+struct Seg {
+  uint32_t ring = 0, index = 0;
+};
+
+int Orient(const V2& a, const V2& b, const V2& c) {
+  const double v = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+  return v > 0.0 ? 1 : (v < 0.0 ? -1 : 0);
+}
+
+bool OnSegment(const V2& a, const V2& b, const V2& p) {
+  return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
+         p.y <= std::max(a.y, b.y);
+}
+
+// Segments a-b and c-d cross or touch.
+bool Meet(const V2& a, const V2& b, const V2& c, const V2& d) {
+  const int o1 = Orient(a, b, c), o2 = Orient(a, b, d), o3 = Orient(c, d, a), o4 = Orient(c, d, b);
+  if (o1 * o2 < 0 && o3 * o4 < 0) return true;
+  return (o1 == 0 && OnSegment(a, b, c)) || (o2 == 0 && OnSegment(a, b, d)) ||
+         (o3 == 0 && OnSegment(c, d, a)) || (o4 == 0 && OnSegment(c, d, b));
+}
+
+// Rings that cross or touch, one flag per ring, found through a grid of
+// cells about two mean segment lengths wide.
+std::vector<uint8_t> Meeting(const std::vector<const Ring*>& rings) {
+  std::vector<uint8_t> bad(rings.size(), 0);
+  double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL, length = 0.0;
+  size_t count = 0;
+  for (const Ring* ring : rings) {
+    const size_t n = ring->size();
+    for (size_t i = 0; i < n; ++i) {
+      const V2& p = (*ring)[i];
+      const V2& q = (*ring)[(i + 1) % n];
+      minX = std::min(minX, p.x);
+      minY = std::min(minY, p.y);
+      maxX = std::max(maxX, p.x);
+      maxY = std::max(maxY, p.y);
+      length += std::hypot(q.x - p.x, q.y - p.y);
+    }
+    count += n;
+  }
+  if (count == 0 || !std::isfinite(length)) return bad;
+  const double span = std::max(maxX - minX, maxY - minY);
+  double cell = std::max(2.0 * length / double(count), span / 4096.0);
+  if (!(cell > 0.0)) return bad;
+  const int64_t cols = int64_t((maxX - minX) / cell) + 1;
+
+  // (cell, segment) pairs; long segments are cut into pieces of a cell.
+  std::vector<std::pair<int64_t, Seg>> cells;
+  cells.reserve(2 * count);
+  for (uint32_t r = 0; r < rings.size(); ++r) {
+    const Ring& ring = *rings[r];
+    const size_t n = ring.size();
+    for (uint32_t i = 0; i < n; ++i) {
+      const V2& p = ring[i];
+      const V2& q = ring[(i + 1) % n];
+      const int pieces = std::max(1, int(std::ceil(std::hypot(q.x - p.x, q.y - p.y) / cell)));
+      int64_t last = -1;
+      for (int k = 0; k < pieces; ++k) {
+        const double t0 = double(k) / pieces, t1 = double(k + 1) / pieces;
+        const double ax = p.x + t0 * (q.x - p.x), ay = p.y + t0 * (q.y - p.y);
+        const double bx = p.x + t1 * (q.x - p.x), by = p.y + t1 * (q.y - p.y);
+        const int64_t x0 = int64_t((std::min(ax, bx) - minX) / cell);
+        const int64_t x1 = int64_t((std::max(ax, bx) - minX) / cell);
+        const int64_t y0 = int64_t((std::min(ay, by) - minY) / cell);
+        const int64_t y1 = int64_t((std::max(ay, by) - minY) / cell);
+        for (int64_t y = y0; y <= y1; ++y) {
+          for (int64_t x = x0; x <= x1; ++x) {
+            const int64_t key = y * cols + x;
+            if (key != last) cells.push_back({key, Seg{r, i}});
+            last = key;
+          }
+        }
+      }
+    }
+  }
+  std::sort(cells.begin(), cells.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+
+  for (size_t lo = 0; lo < cells.size();) {
+    size_t hi = lo + 1;
+    while (hi < cells.size() && cells[hi].first == cells[lo].first) ++hi;
+    for (size_t u = lo; u < hi; ++u) {
+      const Seg s = cells[u].second;
+      const Ring& rs = *rings[s.ring];
+      const V2& a = rs[s.index];
+      const V2& b = rs[(s.index + 1) % rs.size()];
+      for (size_t v = u + 1; v < hi; ++v) {
+        const Seg t = cells[v].second;
+        if (bad[s.ring] && bad[t.ring]) continue;
+        const Ring& rt = *rings[t.ring];
+        const size_t n = rt.size();
+        if (s.ring == t.ring && s.index == t.index) continue;
+        const V2& c = rt[t.index];
+        const V2& d = rt[(t.index + 1) % n];
+        bool meet;
+        if (s.ring == t.ring && (t.index == (s.index + 1) % n || s.index == (t.index + 1) % n)) {
+          // Neighbours share a point; they meet only when one turns back along the other.
+          const bool sFirst = t.index == (s.index + 1) % n;
+          const V2& o = sFirst ? a : c;   // the far end of the first segment
+          const V2& m = sFirst ? b : d;   // the shared point
+          const V2& e = sFirst ? d : b;   // the far end of the second segment
+          meet = Orient(o, m, e) == 0 &&
+                 (e.x - m.x) * (o.x - m.x) + (e.y - m.y) * (o.y - m.y) > 0.0;
+        } else {
+          meet = Meet(a, b, c, d);
+        }
+        if (meet) bad[s.ring] = bad[t.ring] = 1;
+      }
+    }
+    lo = hi;
+  }
+  return bad;
+}
+
+}  // namespace
+
+bool AnyRingsMeet(const std::vector<const Ring*>& rings) {
+  for (uint8_t b : Meeting(rings)) {
+    if (b) return true;
+  }
+  return false;
+}
+
+size_t KeepRingsApart(std::vector<Ring*>& rings, const std::vector<const Ring*>& before) {
+  std::vector<uint8_t> restored(rings.size(), 0);
+  size_t total = 0;
+  for (int pass = 0; pass < 16; ++pass) {
+    const std::vector<uint8_t> bad = Meeting({rings.begin(), rings.end()});
+    size_t now = 0;
+    for (size_t i = 0; i < rings.size(); ++i) {
+      if (!bad[i] || restored[i]) continue;
+      *rings[i] = *before[i];
+      restored[i] = 1;
+      ++now;
+    }
+    total += now;
+    if (now == 0) break;
+  }
+  return total;
+}
+
+}  // namespace dvk

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "shape/Extrude.h"
+#include "shape/ExtrudeSimple.h"
+#include "shape/IntRing.h"
+#include "tests/shape/test_shape_check.h"
+
+namespace dvk {
+namespace {
+
+constexpr int64_t kU = 1000000;  // one unit of the cases, in integer steps
+
+Path64 Square(int64_t x0, int64_t y0, int64_t x1, int64_t y1, bool ccw = true) {
+  Path64 p = {{x0 * kU, y0 * kU}, {x1 * kU, y0 * kU}, {x1 * kU, y1 * kU}, {x0 * kU, y1 * kU}};
+  if (!ccw) p = {p[0], p[3], p[2], p[1]};
+  return p;
+}
+
+TEST(MakeStrictlySimple, RingsNeitherCrossNorTouch) {
+  const struct {
+    const char* name;
+    Paths64 rings;
+    size_t count;   // rings after
+    double area;    // total signed area after, in units squared
+  } cases[] = {
+      {"squares touching at a corner", {Square(0, 0, 10, 10), Square(10, 10, 20, 20)}, 2, 200},
+      {"figure eight",
+       {{{0, 0}, {10 * kU, 0}, {10 * kU, 10 * kU}, {20 * kU, 10 * kU}, {20 * kU, 20 * kU},
+         {10 * kU, 20 * kU}, {10 * kU, 10 * kU}, {0, 10 * kU}}},
+       2, 200},
+      {"hole touching its outer ring at a point",
+       {Square(0, 0, 10, 10), {{0, 5 * kU}, {5 * kU, 7 * kU}, {5 * kU, 3 * kU}}}, 1, 100 - 10},
+      {"overlapping squares", {Square(0, 0, 10, 10), Square(5, 5, 15, 15)}, 1, 175},
+      {"bow tie keeps its positive lobe",
+       {{{0, 0}, {10 * kU, 10 * kU}, {10 * kU, 0}, {0, 10 * kU}}}, 1, 25},
+      {"hole beyond its outer ring cuts nothing",
+       {Square(0, 0, 10, 10), Square(20, 0, 30, 10, false)}, 1, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Paths64 rings = c.rings;
+    MakeStrictlySimple(rings);
+    EXPECT_EQ(rings.size(), c.count);
+    double area = 0.0;
+    std::set<std::pair<int64_t, int64_t>> points;
+    size_t total = 0;
+    for (const Path64& ring : rings) {
+      area += SignedArea64(ring);
+      Path64 cleaned = ring;
+      CleanRing64(cleaned);
+      EXPECT_EQ(cleaned.size(), ring.size());
+      for (const Point64& p : ring) points.insert({p.x, p.y});
+      total += ring.size();
+    }
+    EXPECT_EQ(points.size(), total) << "a point is shared";
+    EXPECT_NEAR(area / (double(kU) * kU), c.area, 1e-4);
+  }
+}
+
+// A hole that touches its outer ring makes one ring with a slit a few
+// integer steps wide: closed, manifold walls, one part.
+TEST(MakeStrictlySimple, TouchingOutlinesExtrudeToSeparateParts) {
+  std::vector<Poly> touching = {{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {}},
+                                {{{1, 1}, {2, 1}, {2, 2}, {1, 2}}, {}}};
+  std::vector<Poly> pinched = {
+      {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{{0, 0.5}, {0.5, 0.3}, {0.5, 0.7}}}}};
+  for (const auto& [polys, parts] : {std::pair{touching, size_t(2)}, std::pair{pinched, size_t(1)}}) {
+    MeshData mesh;
+    ExtrudeBeveled(polys, 0.5f, 0, 0, 1, 1, 0.01f, 0.1, 0.01, 250000, mesh);
+    EXPECT_EQ(test::SoundMeshFaults(mesh, parts), "");
+  }
+}
+
+}  // namespace
+}  // namespace dvk
