@@ -112,6 +112,9 @@ void Dravik::PollJob() {
 
   if (cancelled && !mesh) return;
   if (mesh) {
+    // A shape built with part of its outline left out says so in its error
+    // text; that is shown as a note beside the job's own.
+    if (!mesh->error.empty()) note = note.empty() ? mesh->error : note + "; " + mesh->error;
     const uint64_t triangles = mesh->indices.size() / 3;
     renderer.SetMesh(std::shared_ptr<const MeshData>(std::move(mesh)));
     hasMesh = true;

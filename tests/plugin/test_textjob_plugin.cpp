@@ -146,6 +146,35 @@ TEST_F(TextPluginTest, ReplacedJobIsNeverCollected) {
   plugin.DeInitGL();
 }
 
+// A shape that left part of its outline out says so after "Ready", beside
+// the job's own note when it has one.
+TEST_F(TextPluginTest, ShapeNoteIsShownAfterReady) {
+  Dravik plugin(true);
+  Init(plugin);
+  plugin.textDirty = false;
+  const struct {
+    const char* jobNote;
+    const char* want;
+  } cases[] = {
+      {"", "Ready - 1 triangles - Note: part of the outline could not be filled"},
+      {"pick a font in Computer Font",
+       "Ready - 1 triangles - Note: pick a font in Computer Font; part of the outline could not "
+       "be filled"},
+  };
+  for (const auto& c : cases) {
+    std::shared_ptr<JobSlot> slot = plugin.ReplaceJob(0);
+    slot->note = c.jobNote;
+    auto mesh = std::make_shared<MeshData>();
+    mesh->vertices.resize(3);
+    mesh->indices = {0, 1, 2};
+    mesh->error = "part of the outline could not be filled";
+    CompleteJob(*slot, mesh, "");
+    plugin.PollJob();
+    EXPECT_EQ(plugin.texts[kParamInfo], c.want);
+  }
+  plugin.DeInitGL();
+}
+
 TEST_F(TextPluginTest, LeavingTheTextSourceKillsTheHelperAndItsGroup) {
   const std::string dir = test::MakeTempDir("plugin_kill");
   SetHelperOverride(test::FakeHelper("plugin_kill", "sleep 60 &\necho $! > " + dir + "/child\nwait"));
