@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/FontSet.h"
+#include "core/TextContours.h"
+#include "shape/ShapeBuilder.h"
+
+namespace dvk {
+namespace {
+
+// The OBJ file shape2obj writes reads back to the very floats of the mesh it
+// built: rounded positions flipped or flattened thin cap triangles.
+TEST(Shape2Obj, PositionsReadBackExactly) {
+  const char* const text = "Sy\nxx";
+  const int row = 13;
+  std::vector<Ring> rings;
+  std::string error;
+  ASSERT_TRUE(BuildTextContours(kFonts[row].data, kFonts[row].size, kFonts[0].data,
+                                kFonts[0].size, text, 0.0f, 0.0f, 0, rings, error))
+      << error;
+  MeshData mesh;
+  ASSERT_TRUE(BuildShapeFromPolys(rings, ShapeOptions(), mesh)) << mesh.error;
+
+  const std::string obj = testing::TempDir() + "shape2obj_roundtrip.obj";
+  const std::string command = std::string(DVK_BINARY_DIR) +
+                              "/tools/shape2obj/shape2obj --text 'Sy\\nxx' --font 13 --obj " + obj +
+                              " > /dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+  std::ifstream in(obj);
+  std::vector<float> read;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("v ", 0) != 0) continue;
+    std::istringstream fields(line.substr(2));
+    std::string x, y, z;
+    fields >> x >> y >> z;
+    for (const std::string* s : {&x, &y, &z}) read.push_back(std::strtof(s->c_str(), nullptr));
+  }
+  ASSERT_EQ(read.size(), mesh.vertices.size() * 3);
+  size_t differ = 0;
+  for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+    for (int k = 0; k < 3; ++k) differ += std::memcmp(&read[i * 3 + k], &mesh.vertices[i].pos[k], 4) != 0;
+  }
+  EXPECT_EQ(differ, 0u);
+  std::remove(obj.c_str());
+}
+
+}  // namespace
+}  // namespace dvk
