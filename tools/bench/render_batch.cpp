@@ -19,37 +19,19 @@
 #include "render/RenderFramePreview.h"
 #include "render/Renderer.h"
 #include "shape/ShapeText.h"
+#include "tools/bench/frame_scene.h"
 #include "tools/common/EglContext.h"
 
 namespace {
 
 constexpr int kW = 640, kH = 360, kInstances = 4;
 
-// Other benchmark files of this program make contexts of their own: make
-// this one current on every use.
-dvk::EglContext* Context() {
-  static dvk::EglContext ctx;
-  static bool ok = [] {
-    std::string err;
-    return dvk::CreateEglContext(ctx, kW, kH, err);
-  }();
-  if (!ok) return nullptr;
-  eglMakeCurrent(EGLDisplay(ctx.display), EGL_NO_SURFACE, EGL_NO_SURFACE,
-                 EGLContext(ctx.context));
-  return &ctx;
-}
+dvk::EglContext* Context() { return dvk::bench::FrameContext(__FILE__, kW, kH); }
 
 double gNow = 1000.0;
 double FakeNow() { return gNow; }
 
-std::shared_ptr<const dvk::MeshData> TextMesh() {
-  static const std::shared_ptr<const dvk::MeshData> mesh = [] {
-    auto m = std::make_shared<dvk::MeshData>();
-    dvk::BuildBuiltinTextShape("Olvane", 0, dvk::ShapeOptions(), *m);
-    return m;
-  }();
-  return mesh;
-}
+std::shared_ptr<const dvk::MeshData> TextMesh() { return dvk::bench::OlvaneText(); }
 
 enum Effects { kBloom = 0, kAll = 1 };  // bloom and glow; plus glints and rays
 

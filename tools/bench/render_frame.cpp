@@ -14,29 +14,16 @@
 #include "render/RenderFramePreview.h"
 #include "render/Renderer.h"
 #include "shape/ShapeText.h"
+#include "tools/bench/frame_scene.h"
 #include "tools/common/EglContext.h"
 
 namespace {
 
 constexpr int kW = 1280, kH = 720;
 
-dvk::EglContext* Context() {
-  static dvk::EglContext ctx;
-  static bool ok = [] {
-    std::string err;
-    return dvk::CreateEglContext(ctx, kW, kH, err);
-  }();
-  return ok ? &ctx : nullptr;
-}
+dvk::EglContext* Context() { return dvk::bench::FrameContext(__FILE__, kW, kH); }
 
-std::shared_ptr<const dvk::MeshData> TextMesh() {
-  static const std::shared_ptr<const dvk::MeshData> mesh = [] {
-    auto m = std::make_shared<dvk::MeshData>();
-    dvk::BuildBuiltinTextShape("Olvane", 0, dvk::ShapeOptions(), *m);
-    return m;
-  }();
-  return mesh;
-}
+std::shared_ptr<const dvk::MeshData> TextMesh() { return dvk::bench::OlvaneText(); }
 
 // A still host picture of the output's size.
 dvk::HostInput HostPicture() {

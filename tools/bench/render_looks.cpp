@@ -17,6 +17,7 @@
 #include "render/RenderFramePreview.h"
 #include "render/Renderer.h"
 #include "shape/ShapeText.h"
+#include "tools/bench/frame_scene.h"
 #include "tools/common/EglContext.h"
 
 namespace {
@@ -25,23 +26,9 @@ constexpr int kW = 640, kH = 360;
 constexpr int kLooks = 30;
 constexpr int kFramesPerLook = 10;
 
-dvk::EglContext* Context() {
-  static dvk::EglContext ctx;
-  static bool ok = [] {
-    std::string err;
-    return dvk::CreateEglContext(ctx, kW, kH, err);
-  }();
-  return ok ? &ctx : nullptr;
-}
+dvk::EglContext* Context() { return dvk::bench::FrameContext(__FILE__, kW, kH); }
 
-std::shared_ptr<const dvk::MeshData> TextMesh() {
-  static const std::shared_ptr<const dvk::MeshData> mesh = [] {
-    auto m = std::make_shared<dvk::MeshData>();
-    dvk::BuildBuiltinTextShape("Olvane", 0, dvk::ShapeOptions(), *m);
-    return m;
-  }();
-  return mesh;
-}
+std::shared_ptr<const dvk::MeshData> TextMesh() { return dvk::bench::OlvaneText(); }
 
 // Look i: face pattern 1..15, and from the 16th look on a shading feature on
 // the bevel as well, so that every look needs a program of its own.
