@@ -12,3 +12,19 @@ if(TARGET dvk_helper_tests)
   add_dependencies(dvk_helper_tests tvximport)  # the tests run the program
 endif()
 dvk_test(dvk_plugin_tests plugin dvk_plugin dvk_render dvk_shape dvk_ffgl dvk_core)
+
+# With the fuzz harnesses built, each replays the kept fuzz-found fonts and a
+# few real files (garbage to most of them), so the harnesses keep building and
+# running under the sanitizers.
+if(DVK_BUILD_FUZZ)
+  file(GLOB _fuzz_inputs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/core/data/damaged-fonts/*.bin)
+  list(APPEND _fuzz_inputs ${CMAKE_SOURCE_DIR}/third_party/fonts/Anton-Regular.ttf
+       ${CMAKE_SOURCE_DIR}/third_party/hdri/studio.hdr
+       ${CMAKE_SOURCE_DIR}/tests/plugin/data/huge_glyph.ttf)
+  foreach(_h font fontfaces picture meshcache contours fontlist picturecache hdr)
+    if(TARGET fuzz_${_h})
+      add_test(NAME FuzzReplay.${_h} COMMAND fuzz_${_h} ${_fuzz_inputs})
+      set_tests_properties(FuzzReplay.${_h} PROPERTIES LABELS fuzz)
+    endif()
+  endforeach()
+endif()
