@@ -306,7 +306,8 @@ TEST_F(TextJobTest, HugeGlyphBuildStopsSoonAfterCancel) {
   task.slot->cancel = true;
   const auto cancelled = std::chrono::steady_clock::now();
   worker.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - cancelled).count(),
+            1.0 * test::kSlowBuildFactor);
   EXPECT_FALSE(early) << "the build ended before the cancel";
   EXPECT_FALSE(task.slot->mesh);
   EXPECT_EQ(task.slot->error, "");

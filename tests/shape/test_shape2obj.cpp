@@ -11,6 +11,7 @@
 #include "core/FontSet.h"
 #include "core/TextContours.h"
 #include "shape/ShapeBuilder.h"
+#include "tests/support/TestSupport.h"
 
 namespace dvk {
 namespace {
@@ -28,7 +29,7 @@ TEST(Shape2Obj, PositionsReadBackExactly) {
   MeshData mesh;
   ASSERT_TRUE(BuildShapeFromPolys(rings, ShapeOptions(), mesh)) << mesh.error;
 
-  const std::string obj = testing::TempDir() + "shape2obj_roundtrip.obj";
+  const std::string obj = test::MakeTempDir("shape2obj") + "/roundtrip.obj";
   const std::string command = std::string(DVK_BINARY_DIR) +
                               "/tools/shape2obj/shape2obj --text 'Sy\\nxx' --font 13 --obj " + obj +
                               " > /dev/null 2>&1";

@@ -20,18 +20,9 @@
 #include "shape/ShapeBuilder.h"
 #include "shape/ShapeMaskPrep.h"
 #include "tests/shape/test_shape_check.h"
+#include "tests/support/TestSupport.h"
 #include "tools/bench/shape_logo_mask.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define DVK_SLOW_BUILD 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DVK_SLOW_BUILD 1
-#endif
-#endif
-#ifndef DVK_SLOW_BUILD
-#define DVK_SLOW_BUILD 0
-#endif
 
 namespace dvk {
 namespace {
@@ -43,7 +34,7 @@ using Clock = std::chrono::steady_clock;
 double RandomSeconds() {
   const char* env = std::getenv("DVK_SOUND_SECONDS");
   if (env && std::atof(env) > 0.0) return std::atof(env);
-  return DVK_SLOW_BUILD ? 4.0 : 3.0;
+  return DVK_TEST_SANITIZED ? 4.0 : 3.0;
 }
 
 struct Font {

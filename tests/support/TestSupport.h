@@ -6,7 +6,23 @@
 
 #include "tools/common/EglContext.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define DVK_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DVK_TEST_SANITIZED 1
+#endif
+#endif
+#ifndef DVK_TEST_SANITIZED
+#define DVK_TEST_SANITIZED 0
+#endif
+
 namespace dvk::test {
+
+// Sanitizer builds run several times slower: the time bounds of tests that
+// wait for work to stop are this many times longer there.
+constexpr double kSlowBuildFactor = DVK_TEST_SANITIZED ? 4.0 : 1.0;
+
 
 // A fresh temporary folder for this test program; HOME points at it from
 // program start, so cache, support and font-list files never touch the real home.
