@@ -39,18 +39,32 @@ std::string SpliceCommonHeader(const std::string& source, const std::string& hea
   return out;
 }
 
-uint32_t CompileShader(uint32_t type, const char* source, const char* name) {
+namespace {
+
+uint32_t StartCompile(uint32_t type, const char* source) {
   const std::string text = SpliceCommonHeader(source ? source : "", CommonHeader());
   const GLuint shader = glCreateShader(type);
   const char* str = text.c_str();
   glShaderSource(shader, 1, &str, nullptr);
   glCompileShader(shader);
+  return shader;
+}
+
+bool Compiled(uint32_t shader, const char* name) {
   GLint ok = GL_FALSE;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (ok == GL_TRUE) return shader;
+  if (ok == GL_TRUE) return true;
   char log[kInfoLogBytes] = {0};
   glGetShaderInfoLog(shader, kInfoLogBytes, nullptr, log);
   LogMsg("shader %s failed: %s", name, log);
+  return false;
+}
+
+}  // namespace
+
+uint32_t CompileShader(uint32_t type, const char* source, const char* name) {
+  const GLuint shader = StartCompile(type, source);
+  if (Compiled(shader, name)) return shader;
   glDeleteShader(shader);
   return 0;
 }
@@ -86,28 +100,6 @@ bool Link(Program& program, const char* vertexSource, const char* fragmentSource
   return true;
 }
 
-namespace {
-
-uint32_t StartCompile(uint32_t type, const char* source) {
-  const std::string text = SpliceCommonHeader(source ? source : "", CommonHeader());
-  const GLuint shader = glCreateShader(type);
-  const char* str = text.c_str();
-  glShaderSource(shader, 1, &str, nullptr);
-  glCompileShader(shader);
-  return shader;
-}
-
-bool Compiled(uint32_t shader, const char* name) {
-  GLint ok = GL_FALSE;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (ok == GL_TRUE) return true;
-  char log[kInfoLogBytes] = {0};
-  glGetShaderInfoLog(shader, kInfoLogBytes, nullptr, log);
-  LogMsg("shader %s failed: %s", name, log);
-  return false;
-}
-
-}  // namespace
 
 LinkJob StartLink(const char* vertexSource, const char* fragmentSource) {
   LinkJob job;

@@ -102,8 +102,8 @@ void BM_TextStageHash(benchmark::State& state) {
 }
 BENCHMARK(BM_TextStageHash)->Unit(benchmark::kMillisecond);
 
-void BM_MaskWhole(benchmark::State& state) {
-  const std::vector<uint8_t> mask = dvk::bench::LogoMask(1920, 1080);
+// The whole mask path with the mask jobs' smoothing.
+void RunMaskWhole(benchmark::State& state, const std::vector<uint8_t>& mask) {
   dvk::ShapeOptions options;
   options.smoothing = 0.5f;
   dvk::MeshData mesh;
@@ -113,19 +113,15 @@ void BM_MaskWhole(benchmark::State& state) {
   }
   CountMesh(state, mesh);
 }
+
+void BM_MaskWhole(benchmark::State& state) {
+  RunMaskWhole(state, dvk::bench::LogoMask(1920, 1080));
+}
 BENCHMARK(BM_MaskWhole)->Unit(benchmark::kMillisecond);
 
-// A keyed live clip: the clip mask job's settings on a noisy 1920 x 1080 mask.
+// A keyed live clip: a noisy 1920 x 1080 mask.
 void BM_ClipMaskWhole(benchmark::State& state) {
-  const std::vector<uint8_t> mask = dvk::bench::NoisyClipMask(1920, 1080);
-  dvk::ShapeOptions options;
-  options.smoothing = 0.5f;
-  dvk::MeshData mesh;
-  for (auto _ : state) {
-    dvk::BuildShapeFromMask(mask.data(), 1920, 1080, 1920.0f / 1080.0f, options, mesh);
-    benchmark::DoNotOptimize(mesh.hash);
-  }
-  CountMesh(state, mesh);
+  RunMaskWhole(state, dvk::bench::NoisyClipMask(1920, 1080));
 }
 BENCHMARK(BM_ClipMaskWhole)->Unit(benchmark::kMillisecond);
 
