@@ -227,13 +227,85 @@ void ClipStrictlySimple(Paths64& rings, const Paths64& bounds) {
   if (ok) Finish(inside, rings);
 }
 
+namespace {
+
+// Gives every point that lies inside another edge (of its own ring or
+// another) a vertex of its own on that edge, so that a touch becomes a
+// repeated point. Points are found through a grid of about one point per
+// cell; an edge looks only at the cells it passes.
+void InsertTouchingVertices(ClipperLib::Paths& rings) {
+  size_t total = 0;
+  double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+  for (const ClipperLib::Path& ring : rings) {
+    total += ring.size();
+    for (const ClipperLib::IntPoint& p : ring) {
+      minX = std::min(minX, double(p.X));
+      maxX = std::max(maxX, double(p.X));
+      minY = std::min(minY, double(p.Y));
+      maxY = std::max(maxY, double(p.Y));
+    }
+  }
+  if (total < 3) return;
+  const double cell =
+      std::max(1.0, std::max(maxX - minX, maxY - minY) / std::max(1.0, std::sqrt(double(total))));
+  auto column = [&](double x) { return int64_t(std::floor((x - minX) / cell)); };
+  auto row = [&](double y) { return int64_t(std::floor((y - minY) / cell)); };
+  auto key = [](int64_t cx, int64_t cy) { return (uint64_t(cx) << 32) ^ uint64_t(uint32_t(cy)); };
+  std::unordered_map<uint64_t, std::vector<ClipperLib::IntPoint>> grid;
+  for (const ClipperLib::Path& ring : rings) {
+    for (const ClipperLib::IntPoint& p : ring) grid[key(column(double(p.X)), row(double(p.Y)))].push_back(p);
+  }
+
+  std::vector<std::pair<I128, ClipperLib::IntPoint>> found;
+  for (ClipperLib::Path& ring : rings) {
+    ClipperLib::Path out;
+    out.reserve(ring.size());
+    for (size_t i = 0; i < ring.size(); ++i) {
+      const ClipperLib::IntPoint a = ring[i], b = ring[(i + 1) % ring.size()];
+      out.push_back(a);
+      const Point64 d{b.X - a.X, b.Y - a.Y};
+      const I128 length2 = I128(d.x) * d.x + I128(d.y) * d.y;
+      if (length2 == 0) continue;
+      found.clear();
+      const double x0 = double(std::min(a.X, b.X)), x1 = double(std::max(a.X, b.X));
+      for (int64_t cx = column(x0); cx <= column(x1); ++cx) {
+        // The part of the edge over this column, one cell wider for rounding.
+        double ya = double(a.Y), yb = double(b.Y);
+        if (a.X != b.X) {
+          const double lo = std::max(x0, minX + double(cx) * cell);
+          const double hi = std::min(x1, minX + double(cx + 1) * cell);
+          const double slope = double(d.y) / double(d.x);
+          ya = double(a.Y) + (lo - double(a.X)) * slope;
+          yb = double(a.Y) + (hi - double(a.X)) * slope;
+        }
+        for (int64_t cy = row(std::min(ya, yb)) - 1; cy <= row(std::max(ya, yb)) + 1; ++cy) {
+          const auto it = grid.find(key(cx, cy));
+          if (it == grid.end()) continue;
+          for (const ClipperLib::IntPoint& p : it->second) {
+            const Point64 v{p.X - a.X, p.Y - a.Y};
+            if (Cross(d, v) != 0) continue;
+            const I128 t = I128(v.x) * d.x + I128(v.y) * d.y;
+            if (t > 0 && t < length2) found.push_back({t, p});
+          }
+        }
+      }
+      std::sort(found.begin(), found.end(),
+                [](const auto& l, const auto& r) { return l.first < r.first; });
+      for (size_t k = 0; k < found.size(); ++k) {
+        if (k == 0 || found[k].first != found[k - 1].first) out.push_back(found[k].second);
+      }
+    }
+    ring.swap(out);
+  }
+}
+
+}  // namespace
+
 bool ExecuteStrictlySimple(ClipperLib::Clipper& clipper, ClipperLib::ClipType type,
                            ClipperLib::Paths& out, ClipperLib::PolyFillType fill,
-                           size_t inputPoints) {
-  // About a third of a second of Clipper's pairwise search.
-  constexpr double kStrictWork = 1e8;
+                           size_t inputPoints, double strictWork) {
   // Few points cannot make long rings: no need to look first.
-  if (double(inputPoints) * double(inputPoints) <= kStrictWork / 4) {
+  if (double(inputPoints) * double(inputPoints) <= strictWork / 4) {
     clipper.StrictlySimple(true);
     return clipper.Execute(type, out, fill, fill);
   }
@@ -241,7 +313,10 @@ bool ExecuteStrictlySimple(ClipperLib::Clipper& clipper, ClipperLib::ClipType ty
   if (!clipper.Execute(type, out, fill, fill)) return false;
   double work = 0.0;
   for (const ClipperLib::Path& ring : out) work += double(ring.size()) * double(ring.size());
-  if (work > kStrictWork) return true;
+  if (work > strictWork) {
+    InsertTouchingVertices(out);
+    return true;
+  }
   clipper.StrictlySimple(true);
   return clipper.Execute(type, out, fill, fill);
 }

@@ -26,14 +26,19 @@ void ClipStrictlySimple(Paths64& rings, const Paths64& bounds);
 // that already neither cross nor overlap, such as a union's result.
 void SeparateTouchingPoints(Paths64& rings);
 
+// About a third of a second of Clipper's pairwise search for repeated
+// points: the sum over output rings of their point counts squared.
+constexpr double kStrictSimpleWork = 1e8;
+
 // Runs clipper's type operation with fill for subject and clip into out,
 // strictly simple where that stays cheap. Clipper parts a strictly simple
 // ring by comparing every pair of its points, which takes seconds on an
-// outline of tens of thousands of points; such output stays as it is, and
-// SeparateTouchingPoints parts its repeated points. inputPoints counts the
-// points added to clipper. Returns Execute's result.
+// outline of tens of thousands of points. Output over strictWork is left as
+// it is, except that a point lying inside an edge becomes a vertex of that
+// edge too, so that SeparateTouchingPoints can part it. inputPoints counts
+// the points added to clipper. Returns Execute's result.
 bool ExecuteStrictlySimple(ClipperLib::Clipper& clipper, ClipperLib::ClipType type,
                            ClipperLib::Paths& out, ClipperLib::PolyFillType fill,
-                           size_t inputPoints);
+                           size_t inputPoints, double strictWork = kStrictSimpleWork);
 
 }  // namespace dvk

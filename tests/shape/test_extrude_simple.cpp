@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <polyclipping/clipper.hpp>
+
 #include <cmath>
 #include <set>
 #include <utility>
@@ -59,6 +61,60 @@ TEST(MakeStrictlySimple, RingsNeitherCrossNorTouch) {
     }
     EXPECT_EQ(points.size(), total) << "a point is shared";
     EXPECT_NEAR(area / (double(kU) * kU), c.area, 1e-4);
+  }
+}
+
+// Outlines too big for Clipper's strictly simple pass take the plain road:
+// points inside another edge become vertices there and are parted like
+// repeated points, to the same rings as the strict road gives.
+TEST(ExecuteStrictlySimple, PlainRoadPartsTouchesToo) {
+  const struct {
+    const char* name;
+    Paths64 rings;
+  } cases[] = {
+      {"squares touching at a corner", {Square(0, 0, 10, 10), Square(10, 10, 20, 20)}},
+      {"a corner on the other's edge", {Square(0, 0, 10, 10), Square(10, 5, 20, 15)}},
+      {"hole touching its outer ring inside an edge",
+       {Square(0, 0, 10, 10), {{0, 5 * kU}, {5 * kU, 7 * kU}, {5 * kU, 3 * kU}}}},
+      {"hole touching its outer ring at two points",
+       {Square(0, 0, 10, 10), {{0, 5 * kU}, {5 * kU, 7 * kU}, {10 * kU, 5 * kU}, {5 * kU, 3 * kU}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t points = 0;
+    for (const Path64& ring : c.rings) points += ring.size();
+    Paths64 roads[2];
+    for (int plain = 0; plain < 2; ++plain) {
+      ClipperLib::Clipper clipper;
+      for (const Path64& ring : c.rings) {
+        ClipperLib::Path path;
+        for (const Point64& p : ring) path.emplace_back(p.x, p.y);
+        clipper.AddPath(path, ClipperLib::ptSubject, true);
+      }
+      ClipperLib::Paths out;
+      ASSERT_TRUE(ExecuteStrictlySimple(clipper, ClipperLib::ctUnion, out,
+                                        ClipperLib::pftPositive, points,
+                                        plain ? 0.0 : kStrictSimpleWork));
+      for (const ClipperLib::Path& path : out) {
+        Path64 ring;
+        for (const ClipperLib::IntPoint& p : path) ring.push_back({p.X, p.Y});
+        roads[plain].push_back(ring);
+      }
+      SeparateTouchingPoints(roads[plain]);
+    }
+    EXPECT_EQ(roads[1].size(), roads[0].size());
+    double area[2] = {0.0, 0.0};
+    for (int plain = 0; plain < 2; ++plain) {
+      std::set<std::pair<int64_t, int64_t>> seen;
+      size_t total = 0;
+      for (const Path64& ring : roads[plain]) {
+        area[plain] += SignedArea64(ring);
+        for (const Point64& p : ring) seen.insert({p.x, p.y});
+        total += ring.size();
+      }
+      EXPECT_EQ(seen.size(), total) << (plain ? "plain" : "strict") << " road shares a point";
+    }
+    EXPECT_NEAR(area[1], area[0], 1e-9 * std::fabs(area[0]));
   }
 }
 
