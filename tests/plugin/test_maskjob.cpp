@@ -134,6 +134,15 @@ TEST_F(MaskJobTest, ThresholdRebuildsFromTheKeptMaskAndAChangedPictureIsReadAgai
   driver.Init(plugin);
   ASSERT_TRUE(FramesUntilInfo(plugin, "Ready - ", a, w, h)) << plugin.texts[kParamInfo];
   ASSERT_TRUE(driver.FramesUntil(plugin, [&] { return plugin.renderer.DrawableMeshInfo(); }, a, w, h));
+  // Until its thumbnails have been compared the still picture counts as
+  // changed and is read once more: let that settle first.
+  ASSERT_TRUE(driver.FramesUntil(
+      plugin,
+      [&] {
+        return plugin.renderer.stableCount > 1 && !plugin.inputChangePending && !plugin.wantMask &&
+               plugin.maskStage == 0 && !plugin.job;
+      },
+      a, w, h));
   const double request = plugin.lastMaskRequest;
   const auto kept = plugin.mask;
   const uint64_t first = plugin.renderer.DrawableMeshInfo()->hash;
