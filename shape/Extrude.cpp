@@ -132,14 +132,17 @@ Paths64 LevelSource(const Paths64& outline, double epsilon) {
 
 // The rings of one level: the level source shrunk by d. The arc tolerance
 // stays well below the gaps to the neighbouring levels, so chords cannot
-// close them and every level lies strictly inside the one before.
-Paths64 LevelRings(const Paths64& source, double d, double gap, double texel, double s) {
+// close them and every level lies strictly inside the one before. Returns
+// nothing once *cancel is set (null: never).
+Paths64 LevelRings(const Paths64& source, double d, double gap, double texel, double s,
+                   const std::atomic<bool>* cancel) {
   const double arc = std::min(std::max(0.004 * d, 0.2 * texel), 0.25 * gap);
   const double arcTolerance = std::max(arc * s, 1.0);
   ClipperOffset offset(2.0, arcTolerance);
   offset.AddPaths(source, JoinType::Round, EndType::Polygon);
   Paths64 rings, kept;
   if (!offset.Execute(-d * s, rings)) return kept;
+  if (cancel && cancel->load(std::memory_order_relaxed)) return kept;
   // Where the inset pinches to a point the offsetter may leave one ring
   // touching (or by a rounding unit crossing) itself, which the band
   // triangulation cannot take.
@@ -249,20 +252,26 @@ int32_t ExtrudeBeveled(const std::vector<Poly>& polys, float depth, float uvOffs
   Earcut earcut;
   Paths64 previous = outline;
   int32_t built = 0;
+  // A huge outline spends a second or more on one level: the flag is looked
+  // at between its steps, and a cancelled build writes nothing.
+  auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
   for (size_t k = 0; k < levels.size(); ++k) {
-    if (cancel && cancel->load(std::memory_order_relaxed)) break;
+    if (cancelled()) return built;
     const double d = levels[k];
     const double below = d - (k > 0 ? levels[k - 1] : 0.0);
     const double gap = k + 1 < levels.size() ? std::min(below, levels[k + 1] - d) : below;
-    Paths64 kept = LevelRings(source, d, gap, texel, s);
+    Paths64 kept = LevelRings(source, d, gap, texel, s, cancel);
+    if (cancelled()) return built;
     if (ReachesRail(kept, rail)) kept = InsidePrevious(std::move(kept), previous, below, texel, s);
     NestEvenOdd(kept, depths, groups);
+    if (cancelled()) return built;
     RegisterRails(kept, depths, d * s, invScale, rail);
     TriangulateBand(Refs(previous, &kept), rail, earcut, faceTris);
     previous.swap(kept);
     ++built;
     if (previous.empty()) break;
   }
+  if (cancelled()) return built;
   if (!previous.empty()) TriangulateBand(Refs(previous), rail, earcut, faceTris);
 
   RepairCracks(rail, OutlineEdgeKeys(outline, rail), faceTris, kCrackPasses);

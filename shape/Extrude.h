@@ -21,8 +21,8 @@ namespace dvk {
 // cross or touch are united first, and points where the result touches
 // itself are parted, so walls and caps stay manifold. Rings of fewer than 3
 // points or zero area are dropped; with nothing left the mesh gets no
-// vertices and no indices. Once *cancel is set (null: never) no further
-// level is built; the caller checks the flag and drops the mesh.
+// vertices and no indices. Once *cancel is set (null: never) the build stops
+// at its next step and writes nothing; the caller checks the flag.
 int32_t ExtrudeBeveled(const std::vector<Poly>& polys, float depth, float uvOffsetX,
                        float uvOffsetY, float uvScaleX, float uvScaleY, float wallInset,
                        double bevel, double texel, uint64_t maxVertices, MeshData& out,

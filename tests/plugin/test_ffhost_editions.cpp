@@ -189,8 +189,10 @@ TEST(FfhostEditions, FramesBeforeTheFirstMesh) {
     SCOPED_TRACE(c.what);
     const std::string outPath = test::MakeTempDir("ffhost_out") + "/out.png";
     int status = -1;
+    // One frame: the job it starts cannot be drawn before a later one, however
+    // fast the job or slow the frames (three frames raced a quick text job).
     const std::string log = RunHost(PluginPath(c.sourceEdition) + " --size 64x36 --input " + in +
-                                        " --frames 3 --out " + outPath + " " + c.settings,
+                                        " --frames 1 --out " + outPath + " " + c.settings,
                                     &status);
     EXPECT_EQ(status, 0) << log;
     EXPECT_NE(log.find(" 0 failed"), std::string::npos) << log;
