@@ -79,9 +79,13 @@ TEST_P(FileJobsFfhost, ModelIsDrawnAndLoadsAgainWithoutTheHelper) {
   ASSERT_TRUE(ReadFile(PluginPath(Source()), so, 1ull << 30));
   ASSERT_TRUE(WriteFileAtomic(alone, so.data(), so.size()));
   chmod(alone.c_str(), 0755);
+  // Info is read once a frame, and a load from the cache may end within the
+  // frame that starts it: "Loading" can be passed over.
   const std::vector<std::string> again = InfoTrace(alone, args, "Ready");
-  ASSERT_EQ(again.size(), 2u) << Join(again);
-  EXPECT_EQ(again[1], trace[1]);
+  ASSERT_GE(again.size(), 1u);
+  ASSERT_LE(again.size(), 2u) << Join(again);
+  if (again.size() == 2) EXPECT_EQ(again[0], "Loading the 3D file...");
+  EXPECT_EQ(again.back(), trace[1]);
 
   // Update Shape converts again: without a helper that fails.
   const std::vector<std::string> forced =
