@@ -84,7 +84,9 @@ TEST_P(FileJobsFfhost, ModelIsDrawnAndLoadsAgainWithoutTheHelper) {
   const std::vector<std::string> again = InfoTrace(alone, args, "Ready");
   ASSERT_GE(again.size(), 1u);
   ASSERT_LE(again.size(), 2u) << Join(again);
-  if (again.size() == 2) EXPECT_EQ(again[0], "Loading the 3D file...");
+  if (again.size() == 2) {
+    EXPECT_EQ(again[0], "Loading the 3D file...");
+  }
   EXPECT_EQ(again.back(), trace[1]);
 
   // Update Shape converts again: without a helper that fails.
