@@ -11,6 +11,7 @@
 
 #include "ffgl/HostCalls.h"
 #include "ffgl/sample/SamplePlugin.h"
+#include "tests/support/FfglMixed.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -74,18 +75,8 @@ const CFFGLPluginInfo& Info() {
   return info;
 }
 
-FFMixed U(uint32_t v) {
-  FFMixed m;
-  m.PointerValue = nullptr;
-  m.UIntValue = v;
-  return m;
-}
-
-FFMixed P(const void* p) {
-  FFMixed m;
-  m.PointerValue = const_cast<void*>(p);
-  return m;
-}
+using dvk::test::P;
+using dvk::test::U;
 
 class HostCallsTest : public ::testing::Test {
  protected:

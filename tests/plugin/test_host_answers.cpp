@@ -13,6 +13,7 @@
 #include "ffgl/FFGLTypes.h"
 #include "plugin/ParamTable.h"
 #include "tests/plugin/HostRun.h"
+#include "tests/support/FfglMixed.h"
 #include "tests/support/TestSupport.h"
 
 namespace dvk {
@@ -24,18 +25,8 @@ using Events = std::vector<std::pair<uint32_t, uint64_t>>;
 constexpr uint32_t kUnknown = kNumParams;  // one past the last parameter
 constexpr uint64_t kFail = FF_FAIL, kNull = 0;
 
-FFMixed U(uint32_t v) {
-  FFMixed m;
-  m.PointerValue = nullptr;
-  m.UIntValue = v;
-  return m;
-}
-
-FFMixed P(const void* p) {
-  FFMixed m;
-  m.PointerValue = const_cast<void*>(p);
-  return m;
-}
+using test::P;
+using test::U;
 
 uint64_t Bits(FFMixed m) { return reinterpret_cast<uintptr_t>(m.PointerValue); }
 
