@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "helper/ImageDecode.h"
+#include "helper/PictureWatch.h"
 
 namespace dvk {
 
@@ -29,6 +30,7 @@ bool HasInk(const RsvgRectangle& r) {
 
 // Owns the library objects of one drawing.
 struct SvgSession {
+  PictureWatch pictures;
   RsvgHandle* handle = nullptr;
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
@@ -36,6 +38,7 @@ struct SvgSession {
     if (cr) cairo_destroy(cr);
     if (surface) cairo_surface_destroy(surface);
     if (handle) g_object_unref(handle);
+    StopPictureWatch(pictures);
   }
 };
 
@@ -61,6 +64,10 @@ void UnpremultiplyBgra(uint8_t* p, size_t pixelCount) {
 bool RasterizeSvg(const uint8_t* bytes, size_t size, RGBAImage& out, std::string& error) {
   out = RGBAImage();
   SvgSession s;
+  // The pictures of one SVG share the budget of one picture given directly:
+  // librsvg keeps each decoded until the drawing ends.
+  if (!StartPictureWatch(s.pictures, kMaxDecodedPixels))
+    return Fail(out, error, "this SVG could not be drawn");
   GError* gerr = nullptr;
   s.handle = rsvg_handle_new_from_data(bytes, size, &gerr);
   if (gerr) g_error_free(gerr);
@@ -89,11 +96,14 @@ bool RasterizeSvg(const uint8_t* bytes, size_t size, RGBAImage& out, std::string
     }
     if (gerr) g_clear_error(&gerr);
   }
+  if (s.pictures.refused) return Fail(out, error, kPictureTooBigText);
   if (!UsableSide(w) || !UsableSide(h)) return Fail(out, error, "this SVG is empty or damaged");
   if (!fitInk) {
     const RsvgRectangle doc = {0, 0, w, h};
     const bool ok = rsvg_handle_get_geometry_for_layer(s.handle, nullptr, &doc, &ink, &logical, &gerr);
     if (gerr) g_clear_error(&gerr);
+    // Measuring draws, so the pictures are loaded (or refused) by now.
+    if (s.pictures.refused) return Fail(out, error, kPictureTooBigText);
     if (!ok) return Fail(out, error, "this SVG is empty or damaged");
   }
   if (!HasInk(ink)) return Fail(out, error, "this SVG is empty or damaged");
@@ -111,6 +121,7 @@ bool RasterizeSvg(const uint8_t* bytes, size_t size, RGBAImage& out, std::string
   const bool drawn = fitInk ? rsvg_handle_render_element(s.handle, s.cr, nullptr, &viewport, &gerr)
                             : rsvg_handle_render_document(s.handle, s.cr, &viewport, &gerr);
   if (gerr) g_clear_error(&gerr);
+  if (s.pictures.refused) return Fail(out, error, kPictureTooBigText);
   if (!drawn) return Fail(out, error, "this SVG could not be drawn");
   cairo_surface_flush(s.surface);
 
