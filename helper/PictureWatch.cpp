@@ -22,7 +22,36 @@ gboolean OnSizePrepared(GSignalInvocationHint*, guint count, const GValue* value
   return TRUE;  // stay hooked
 }
 
+// Like gdk_pixbuf_get_file_info: the size is all that is wanted.
+void OnProbeSize(GdkPixbufLoader* loader, gint width, gint height, gpointer data) {
+  *static_cast<int64_t*>(data) = int64_t(width) * int64_t(height);
+  gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
+constexpr size_t kProbeChunk = 4096;
+
 }  // namespace
+
+int64_t AnnouncedPixels(const uint8_t* bytes, size_t size, const std::string& mime) {
+  GError* err = nullptr;
+  GdkPixbufLoader* loader =
+      mime.empty() ? gdk_pixbuf_loader_new() : gdk_pixbuf_loader_new_with_mime_type(mime.c_str(), &err);
+  if (err) g_error_free(err);
+  if (!loader) return -1;
+  int64_t pixels = -1;
+  g_signal_connect(loader, "size-prepared", G_CALLBACK(OnProbeSize), &pixels);
+  bool open = true;
+  for (size_t at = 0; at < size && pixels < 0; at += kProbeChunk) {
+    const size_t n = size - at < kProbeChunk ? size - at : kProbeChunk;
+    // A failed write has closed the loader.
+    if (!gdk_pixbuf_loader_write(loader, bytes + at, n, nullptr)) open = false;
+    if (!open) break;
+  }
+  // Some decoders (SVG, TIFF) read only once they have everything.
+  if (open) gdk_pixbuf_loader_close(loader, nullptr);
+  g_object_unref(loader);
+  return pixels;
+}
 
 bool StartPictureWatch(PictureWatch& watch, int64_t budgetPixels) {
   StopPictureWatch(watch);

@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
+#include "helper/DataUrl.h"
 #include "helper/ImageDecode.h"
 #include "helper/PictureWatch.h"
 
@@ -26,6 +28,21 @@ bool UsableSide(double v) { return std::isfinite(v) && v > 0.0 && v <= kMaxSvgSi
 
 bool HasInk(const RsvgRectangle& r) {
   return std::isfinite(r.width) && std::isfinite(r.height) && r.width > 0.0 && r.height > 0.0;
+}
+
+// Whether a data: URL in an href attribute holds a picture of more than limit
+// pixels, measured from its header by the loader librsvg would use.
+bool HoldsPictureOver(const uint8_t* bytes, size_t size, int64_t limit) {
+  const char* text = reinterpret_cast<const char*>(bytes);
+  std::string mime;
+  std::vector<uint8_t> picture;
+  size_t begin = 0, end = 0;
+  for (size_t from = 0; FindHrefDataUrl(text, size, from, begin, end); from = end) {
+    if (DecodeDataUrl(std::string(text + begin, end - begin), mime, picture) &&
+        AnnouncedPixels(picture.data(), picture.size(), mime) > limit)
+      return true;
+  }
+  return false;
 }
 
 // Owns the library objects of one drawing.
@@ -63,6 +80,10 @@ void UnpremultiplyBgra(uint8_t* p, size_t pixelCount) {
 
 bool RasterizeSvg(const uint8_t* bytes, size_t size, RGBAImage& out, std::string& error) {
   out = RGBAImage();
+  // Refused from its header, a picture costs no decoding at all. The watch
+  // below counts every picture librsvg decodes, also those the scan cannot
+  // see (inside other pictures, behind entities).
+  if (HoldsPictureOver(bytes, size, kMaxDecodedPixels)) return Fail(out, error, kPictureTooBigText);
   SvgSession s;
   // The pictures of one SVG share the budget of one picture given directly:
   // librsvg keeps each decoded until the drawing ends.

@@ -14,13 +14,28 @@ import urllib.parse
 import zlib
 
 
+def zeros_zlib(count):
+    """A zlib stream of count zero bytes without compressing them all: a
+    mebibyte compressed on its own ends in a full flush, after which a
+    decoder needs nothing earlier, so its blocks may simply repeat."""
+    unit = 1 << 20
+    z = zlib.compressobj(9, zlib.DEFLATED, -15)
+    blocks = z.compress(bytes(unit)) + z.flush(zlib.Z_FULL_FLUSH)
+    z = zlib.compressobj(9, zlib.DEFLATED, -15)
+    last = z.compress(bytes(count % unit)) + z.flush()
+    # Adler-32 of zeros: the first sum stays 1, the second counts the bytes.
+    adler = ((count % 65521) << 16) | 1
+    return b'\x78\xda' + blocks * (count // unit) + last + struct.pack('>I', adler)
+
+
 def png(width, height, rgba=(0, 0, 0, 0)):
     def chunk(kind, data):
         return (struct.pack('>I', len(data)) + kind + data +
                 struct.pack('>I', zlib.crc32(kind + data)))
-    z = zlib.compressobj(9)
-    row = b'\0' + bytes(rgba) * width
-    body = b''.join(z.compress(row) for _ in range(height)) + z.flush()
+    if any(rgba):
+        body = zlib.compress((b'\0' + bytes(rgba) * width) * height, 9)
+    else:
+        body = zeros_zlib((1 + 4 * width) * height)
     ihdr = struct.pack('>IIBBBBB', width, height, 8, 6, 0, 0, 0)
     return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', ihdr) + chunk(b'IDAT', body) +
             chunk(b'IEND', b''))
@@ -63,6 +78,8 @@ def main(folder):
         'png_268mp_plain_href': svg(image(base64_url('image/png', big), attr='href')),
         'png_268mp_no_mime': svg(image('data:;base64,' + base64.b64encode(big).decode())),
         'png_268mp_percent': svg(image('data:image/png,' + urllib.parse.quote(big, safe=''))),
+        # An entity in the URL: only the XML parser reads it, as a blank.
+        'png_268mp_entity': svg(image(base64_url('image/png', big).replace(',', ',&#10;', 1))),
         'png_268mp_filter': svg(
             '<filter id="f"><feImage %s/></filter>'
             '<rect width="40" height="40" filter="url(#f)"/>'

@@ -68,6 +68,7 @@ TEST(SvgPictures, OverTheLimitRefusedWithoutTheirMemory) {
       {"png_268mp_plain_href", 256 << 10},
       {"png_268mp_no_mime", 256 << 10},
       {"png_268mp_percent", 256 << 10},
+      {"png_268mp_entity", 256 << 10},
       {"png_268mp_filter", 256 << 10},
       {"gif_268mp_screen", 256 << 10},
       {"svg_900mp_size", 256 << 10},
