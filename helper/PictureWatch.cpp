@@ -41,11 +41,9 @@ int64_t AnnouncedPixels(const uint8_t* bytes, size_t size, const std::string& mi
   int64_t pixels = -1;
   g_signal_connect(loader, "size-prepared", G_CALLBACK(OnProbeSize), &pixels);
   bool open = true;
-  for (size_t at = 0; at < size && pixels < 0; at += kProbeChunk) {
+  for (size_t at = 0; open && at < size && pixels < 0; at += kProbeChunk) {
     const size_t n = size - at < kProbeChunk ? size - at : kProbeChunk;
-    // A failed write has closed the loader.
-    if (!gdk_pixbuf_loader_write(loader, bytes + at, n, nullptr)) open = false;
-    if (!open) break;
+    open = gdk_pixbuf_loader_write(loader, bytes + at, n, nullptr);  // closed when it fails
   }
   // Some decoders (SVG, TIFF) read only once they have everything.
   if (open) gdk_pixbuf_loader_close(loader, nullptr);
