@@ -30,8 +30,10 @@ bool HasInk(const RsvgRectangle& r) {
   return std::isfinite(r.width) && std::isfinite(r.height) && r.width > 0.0 && r.height > 0.0;
 }
 
-// Whether a data: URL in an href attribute holds a picture of more than limit
-// pixels, measured from its header by the loader librsvg would use.
+// Whether a data: URL in an href attribute holds a raster picture of more than
+// limit pixels, measured from its header by the loader librsvg would use. SVG
+// documents are left to the watch: they cost nothing before they are drawn,
+// and one that a <use> names is never drawn whole.
 bool HoldsPictureOver(const uint8_t* bytes, size_t size, int64_t limit) {
   const char* text = reinterpret_cast<const char*>(bytes);
   std::string mime;
@@ -39,7 +41,7 @@ bool HoldsPictureOver(const uint8_t* bytes, size_t size, int64_t limit) {
   size_t begin = 0, end = 0;
   for (size_t from = 0; FindHrefDataUrl(text, size, from, begin, end); from = end) {
     if (DecodeDataUrl(std::string(text + begin, end - begin), mime, picture) &&
-        AnnouncedPixels(picture.data(), picture.size(), mime) > limit)
+        mime != "image/svg+xml" && AnnouncedPixels(picture.data(), picture.size(), mime) > limit)
       return true;
   }
   return false;

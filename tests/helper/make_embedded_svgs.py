@@ -91,6 +91,10 @@ def main(folder):
         'two_png_52mp': svg(image(base64_url('image/png', half)) +
                             image(base64_url('image/png', half + b'\0'), y=45)),
         'small_green_png': svg(image(base64_url('image/png', png(8, 8, (0, 255, 0, 255))))),
+        # One element of a document declaring 900 megapixels: only it is drawn.
+        'use_in_svg_900mp': svg('<use xlink:href="%s#g"/>' % base64_url('image/svg+xml', (
+            '<svg xmlns="http://www.w3.org/2000/svg" width="30000" height="30000">'
+            '<rect id="g" width="40" height="40" fill="#00ff00"/></svg>').encode())),
     }
     for name, text in cases.items():
         with open(os.path.join(folder, name + '.svg'), 'w') as f:

@@ -1,6 +1,7 @@
 // Pictures inside SVG logos: held to the limit of a picture given directly,
 // whatever their format, encoding or nesting, alone or together, and refused
-// before their pixels exist; a small one is drawn.
+// before their pixels exist; a small one is drawn, and so is one element
+// taken from a document that declares a huge size.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -89,22 +90,25 @@ TEST(SvgPictures, OverTheLimitRefusedWithoutTheirMemory) {
   }
 }
 
-TEST(SvgPictures, SmallPictureIsDrawn) {
+TEST(SvgPictures, WhatFitsIsDrawn) {
   if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no python3 to write the logos";
   const std::string& dir = EmbeddedSvgs();
   ASSERT_FALSE(dir.empty()) << "the generator failed";
-  const std::string out = dir + "/small.dvki";
-  ASSERT_EQ(RunLogo(dir + "/small_green_png.svg", out, dir + "/small.err").status, 0);
-  const std::string b = test::Slurp(out);
-  ASSERT_EQ(b.size(), kPictureHeaderSize + 2048u * 2048u * 4u);
-  const auto pixel = [&](int x, int y) {
-    const char* p = b.data() + kPictureHeaderSize + (size_t(y) * 2048 + x) * 4;
-    return std::string(p, 4);
-  };
-  // The picture fills 0..40 of 100 units, the red square 50..90.
-  EXPECT_EQ(pixel(400, 400), std::string("\x00\xff\x00\xff", 4));
-  EXPECT_EQ(pixel(1400, 1400), std::string("\xff\x00\x00\xff", 4));
-  EXPECT_EQ(pixel(1000, 200)[3], '\0');
+  for (const char* name : {"small_green_png", "use_in_svg_900mp"}) {
+    SCOPED_TRACE(name);
+    const std::string out = dir + "/" + name + ".dvki";
+    ASSERT_EQ(RunLogo(dir + "/" + name + ".svg", out, dir + "/" + name + ".err").status, 0);
+    const std::string b = test::Slurp(out);
+    ASSERT_EQ(b.size(), kPictureHeaderSize + 2048u * 2048u * 4u);
+    const auto pixel = [&](int x, int y) {
+      const char* p = b.data() + kPictureHeaderSize + (size_t(y) * 2048 + x) * 4;
+      return std::string(p, 4);
+    };
+    // Green fills 0..40 of 100 units, the red square 50..90.
+    EXPECT_EQ(pixel(400, 400), std::string("\x00\xff\x00\xff", 4));
+    EXPECT_EQ(pixel(1400, 1400), std::string("\xff\x00\x00\xff", 4));
+    EXPECT_EQ(pixel(1000, 200)[3], '\0');
+  }
 }
 
 }  // namespace
