@@ -14,6 +14,7 @@ constexpr int32_t kMaxPictureSide = 2048;
 // Largest picture decoded: beyond it the decoders would take gigabytes
 // (a small PNG may declare 16384 x 16384) for a result shrunk to 2048.
 constexpr int64_t kMaxDecodedPixels = 100000000;
+constexpr char kPictureTooBigText[] = "this picture is too big (over 100 megapixels)";
 
 // True when the picture's header declares more than kMaxDecodedPixels.
 bool PictureTooBig(const uint8_t* bytes, size_t size);

@@ -27,7 +27,7 @@ int PictureMode(const ImportArgs& a) {
     std::string error;
     if (!RasterizeSvg(bytes.data(), bytes.size(), image, error)) return Fail(kStatusPicture, error);
   } else if (PictureTooBig(bytes.data(), bytes.size())) {
-    return Fail(kStatusPicture, "this picture is too big (over 100 megapixels)");
+    return Fail(kStatusPicture, kPictureTooBigText);
   } else if (!DecodeLogoImage(bytes.data(), bytes.size(), image)) {
     return Fail(kStatusPicture, "this picture could not be read (use PNG, SVG or JPG)");
   }

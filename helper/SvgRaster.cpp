@@ -5,8 +5,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
+#include "helper/DataUrl.h"
 #include "helper/ImageDecode.h"
+#include "helper/PictureWatch.h"
 
 namespace dvk {
 
@@ -27,8 +30,26 @@ bool HasInk(const RsvgRectangle& r) {
   return std::isfinite(r.width) && std::isfinite(r.height) && r.width > 0.0 && r.height > 0.0;
 }
 
+// Whether a data: URL in an href attribute holds a raster picture of more than
+// limit pixels, measured from its header by the loader librsvg would use. SVG
+// documents are left to the watch: they cost nothing before they are drawn,
+// and one that a <use> names is never drawn whole.
+bool HoldsPictureOver(const uint8_t* bytes, size_t size, int64_t limit) {
+  const char* text = reinterpret_cast<const char*>(bytes);
+  std::string mime;
+  std::vector<uint8_t> picture;
+  size_t begin = 0, end = 0;
+  for (size_t from = 0; FindHrefDataUrl(text, size, from, begin, end); from = end) {
+    if (DecodeDataUrl(std::string(text + begin, end - begin), mime, picture) &&
+        mime != "image/svg+xml" && AnnouncedPixels(picture.data(), picture.size(), mime) > limit)
+      return true;
+  }
+  return false;
+}
+
 // Owns the library objects of one drawing.
 struct SvgSession {
+  PictureWatch pictures;
   RsvgHandle* handle = nullptr;
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
@@ -36,6 +57,7 @@ struct SvgSession {
     if (cr) cairo_destroy(cr);
     if (surface) cairo_surface_destroy(surface);
     if (handle) g_object_unref(handle);
+    StopPictureWatch(pictures);
   }
 };
 
@@ -60,7 +82,15 @@ void UnpremultiplyBgra(uint8_t* p, size_t pixelCount) {
 
 bool RasterizeSvg(const uint8_t* bytes, size_t size, RGBAImage& out, std::string& error) {
   out = RGBAImage();
+  // Refused from its header, a picture costs no decoding at all. The watch
+  // below counts every picture librsvg decodes, also those the scan cannot
+  // see (inside other pictures, behind entities).
+  if (HoldsPictureOver(bytes, size, kMaxDecodedPixels)) return Fail(out, error, kPictureTooBigText);
   SvgSession s;
+  // The pictures of one SVG share the budget of one picture given directly:
+  // librsvg keeps each decoded until the drawing ends.
+  if (!StartPictureWatch(s.pictures, kMaxDecodedPixels))
+    return Fail(out, error, "this SVG could not be drawn");
   GError* gerr = nullptr;
   s.handle = rsvg_handle_new_from_data(bytes, size, &gerr);
   if (gerr) g_error_free(gerr);
@@ -89,11 +119,14 @@ bool RasterizeSvg(const uint8_t* bytes, size_t size, RGBAImage& out, std::string
     }
     if (gerr) g_clear_error(&gerr);
   }
+  if (s.pictures.refused) return Fail(out, error, kPictureTooBigText);
   if (!UsableSide(w) || !UsableSide(h)) return Fail(out, error, "this SVG is empty or damaged");
   if (!fitInk) {
     const RsvgRectangle doc = {0, 0, w, h};
     const bool ok = rsvg_handle_get_geometry_for_layer(s.handle, nullptr, &doc, &ink, &logical, &gerr);
     if (gerr) g_clear_error(&gerr);
+    // Measuring draws, so the pictures are loaded (or refused) by now.
+    if (s.pictures.refused) return Fail(out, error, kPictureTooBigText);
     if (!ok) return Fail(out, error, "this SVG is empty or damaged");
   }
   if (!HasInk(ink)) return Fail(out, error, "this SVG is empty or damaged");
@@ -111,6 +144,7 @@ bool RasterizeSvg(const uint8_t* bytes, size_t size, RGBAImage& out, std::string
   const bool drawn = fitInk ? rsvg_handle_render_element(s.handle, s.cr, nullptr, &viewport, &gerr)
                             : rsvg_handle_render_document(s.handle, s.cr, &viewport, &gerr);
   if (gerr) g_clear_error(&gerr);
+  if (s.pictures.refused) return Fail(out, error, kPictureTooBigText);
   if (!drawn) return Fail(out, error, "this SVG could not be drawn");
   cairo_surface_flush(s.surface);
 

@@ -14,8 +14,10 @@ namespace dvk {
 // Draws the SVG text into straight-alpha RGBA, rows from the top. The size is
 // taken from width and height, else from the viewBox, else from the bounds of
 // what is drawn; it must be finite, above 0 and at most 10,000,000 on both
-// sides. On failure out is empty and error is one of "this SVG could not be
-// read", "this SVG is empty or damaged", "this SVG could not be drawn".
+// sides. The pictures it holds may decode to kMaxDecodedPixels in all. On
+// failure out is empty and error is one of "this SVG could not be read",
+// "this SVG is empty or damaged", "this SVG could not be drawn" or
+// kPictureTooBigText.
 bool RasterizeSvg(const uint8_t* bytes, size_t size, RGBAImage& out, std::string& error);
 
 // Premultiplied BGRA of cairo's 32-bit image surface (little-endian) to

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/Log.h"
+#include "plugin/DeadOwnerFiles.h"
 #include "plugin/Edition.h"
 #include "plugin/Visibility.h"
 
@@ -18,6 +19,9 @@ Dravik::Dravik(bool sourceEditionIn) : CFFGLPlugin(false), sourceEdition(sourceE
   SetMaxInputs(edition.maxInputs);
   SetTimeSupported(true);
   std::memset(displayBuf, 0, sizeof(displayBuf));
+  // Hosts and helpers that died left their exchange files to nobody. One
+  // listing of two folders, cheap enough for the host's thread.
+  RemoveDeadOwnerFilesOnce();
   DefineParams();
 }
 

@@ -29,8 +29,17 @@ namespace {
 
 constexpr uint64_t kMaxErrorFileBytes = 4096;
 
-std::mutex gHelperOverrideMutex;
-std::string gHelperOverride;
+struct HelperOverride {
+  std::mutex mutex;
+  std::string path;
+};
+
+// Never freed: jobs on the detached workers read it, also while the process
+// exits.
+HelperOverride& Override() {
+  static HelperOverride* const o = new HelperOverride();
+  return *o;
+}
 
 std::atomic<uint32_t> gSuffixCounter{0};
 
@@ -93,16 +102,18 @@ void RunJobBody(const std::shared_ptr<JobSlot>& slot, const std::function<void()
 
 std::string FindHelper() {
   {
-    std::lock_guard<std::mutex> lock(gHelperOverrideMutex);
-    if (!gHelperOverride.empty()) return FileExists(gHelperOverride) ? gHelperOverride : "";
+    HelperOverride& o = Override();
+    std::lock_guard<std::mutex> lock(o.mutex);
+    if (!o.path.empty()) return FileExists(o.path) ? o.path : "";
   }
   const std::string path = JoinPath(ModuleDir(), "tvximport");
   return FileExists(path) ? path : std::string();
 }
 
 void SetHelperOverride(const std::string& path) {
-  std::lock_guard<std::mutex> lock(gHelperOverrideMutex);
-  gHelperOverride = path;
+  HelperOverride& o = Override();
+  std::lock_guard<std::mutex> lock(o.mutex);
+  o.path = path;
 }
 
 std::string UniqueSuffix() {

@@ -37,8 +37,9 @@ std::shared_ptr<HdriLoad> StartHdriLoad(int row) {
   RunInBackground(
       [load, file] {
         // Found once per process, by the first load; an empty result is kept too.
-        static const std::string dir = FindHdriDir();
-        RunHdriLoad(*load, dir, file);
+        // Never freed: a load may still be reading it while the process exits.
+        static const std::string* const dir = new std::string(FindHdriDir());
+        RunHdriLoad(*load, *dir, file);
       },
       true);
   return load;

@@ -84,7 +84,7 @@ TEST(HelperLimits, HelperEndsWithItsHost) {
   EXPECT_TRUE(applicationGone) << "the application outlived the helper";
   if (!helperGone) kill(helper, SIGKILL);
   if (!applicationGone) kill(application, SIGKILL);
-  // Killed without warning, the helper leaves its script; a host that died has no one to remove it.
+  // Killed without warning, the helper leaves its script; only the next plug-in start would remove it.
   for (const char* name : {"blend.py", "blend.glb", "blend.fbx", "blend.obj"})
     RemoveFile(JoinPath(CacheDir(), "tvx_" + std::to_string(helper) + "_" + name));
 }
