@@ -16,7 +16,7 @@ constexpr int kMaxGlyphHeight = 16;
 constexpr uint32_t kMaxGlyphVisits = 4096;
 constexpr uint32_t kMaxGlyphVertices = 1u << 20;
 // The library appends each part of a composite by copying all parts before it.
-constexpr uint64_t kMaxGlyphWork = 1u << 24;
+constexpr uint64_t kMaxGlyphWork = 1u << 22;
 constexpr uint64_t kMaxCharstringWork = 1u << 22;
 // Largest coordinate the library's 16-bit vertices hold, with room for rounding.
 constexpr double kMaxReach = 32766.0;

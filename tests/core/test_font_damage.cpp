@@ -128,8 +128,9 @@ TEST(FontDamage, RealGlyphsPassTheOutlineBounds) {
   EXPECT_GT(glyphs, 200000u);
 }
 
-// Inputs that crashed the font reader, or made it read outside the font,
-// before its tables were checked (found by fuzzing, then minimised).
+// Inputs that crashed the font reader, made it read outside the font or kept
+// it busy, before its tables and outlines were checked (found by fuzzing,
+// then minimised).
 TEST(FontDamage, FoundByFuzzing) {
   const std::string dir = test::SourcePath("tests/core/data/damaged-fonts");
   DIR* d = opendir(dir.c_str());
