@@ -342,7 +342,6 @@ Verdict Check(const FontTables& t, int glyph, int depth, std::vector<GlyphFacts>
   return v;
 }
 
-
 // A charstring or INDEX as the library reads it: a read past the end gives 0,
 // a seek outside the bytes goes to the end.
 struct CsBuf {
@@ -418,7 +417,9 @@ struct CsPen {
   }
 };
 
-enum class CsEnd { kDrawn, kGivenUp, kTooCostly };
+// How a charstring run ends: drawn to endchar, given up by the library as
+// malformed (no outline), or refused here as too costly or out of range.
+enum class CsEnd { kDrawn, kGivenUp, kRefused };
 
 // The library's Type 2 reader step by step (operators it does not know end
 // the charstring there, as they end its own reading); every operator and
@@ -435,7 +436,7 @@ CsEnd RunCharstring(const CffGlyphCode& code, int glyph, CsPen& c) {
   CsBuf b = IndexItem({code.charstrings.p, int64_t(code.charstrings.size), 0}, glyph);
   while (b.cursor < b.size) {
     if (++c.work > kMaxCharstringWork || c.vertices > kMaxGlyphVertices || c.outside)
-      return CsEnd::kTooCostly;
+      return CsEnd::kRefused;
     int i = 0;
     bool clearStack = true;
     const uint32_t b0 = b.Get8();
@@ -638,7 +639,7 @@ bool CheckCharstring(const CffGlyphCode& code, int glyph, GlyphFacts& f) {
   CsPen pen;
   const CsEnd end = RunCharstring(code, glyph, pen);
   // Points are converted as they are drawn, also when the library gives up later.
-  if (end == CsEnd::kTooCostly || pen.outside || pen.vertices > kMaxGlyphVertices) {
+  if (end == CsEnd::kRefused || pen.outside || pen.vertices > kMaxGlyphVertices) {
     f.state = -1;
     return false;
   }
