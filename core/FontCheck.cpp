@@ -11,13 +11,14 @@ namespace {
 // Limits on what one glyph may cost: real composites nest a few levels and
 // use a handful of parts; the largest real outlines have tens of thousands of
 // points and their charstrings run tens of thousands of operators and
-// operands. Within these one glyph takes the library well under a second.
+// operands. Within these the library builds one glyph in some tens of
+// milliseconds.
 constexpr int kMaxGlyphHeight = 16;
 constexpr uint32_t kMaxGlyphVisits = 4096;
 constexpr uint32_t kMaxGlyphVertices = 1u << 20;
 // The library appends each part of a composite by copying all parts before it.
 constexpr uint64_t kMaxGlyphWork = 1u << 22;
-constexpr uint64_t kMaxCharstringWork = 1u << 22;
+constexpr uint64_t kMaxCharstringWork = 1u << 20;
 // Largest coordinate the library's 16-bit vertices hold, with room for rounding.
 constexpr double kMaxReach = 32766.0;
 // Pair-kerning subtables and pair sets the library may walk per kerning call.

@@ -290,8 +290,11 @@ bool FontCtx::GlyphShape(int glyph, std::vector<GlyphVertex>& outline) const {
   } else if (!CheckGlyph(tables, glyph, glyphFacts)) {
     return false;
   }
-  // Everything that may fail is set up before the library runs.
+  // An outline the checks found empty (a CFF one also when the library gives
+  // up on its charstring) is not run again.
   const uint32_t most = glyphFacts[size_t(glyph)].vertices;
+  if (most == 0) return true;
+  // Everything that may fail is set up before the library runs.
   outline.reserve(most);
   OutlineHeap heap;
   heap.limit = size_t(most) * sizeof(stbtt_vertex);
