@@ -23,7 +23,8 @@ constexpr int kMaxTextCodepoints = 400;
 // that cannot be read is silently not used. faceIndex past a collection's
 // faces uses face 0.
 // rings is emptied first. On failure returns false with error set to
-// "font cannot be read" (also when a glyph of the text has a damaged outline)
+// "font cannot be read" (also when a glyph of the text has a damaged outline,
+// or one that would cost far more time or memory than any real glyph)
 // or "no visible characters"; error is untouched on success.
 // Pure: several calls may run at once with their own outputs.
 bool BuildTextContours(const uint8_t* fontData, uint64_t fontSize, const uint8_t* fallbackData,
