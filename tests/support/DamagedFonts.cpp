@@ -215,7 +215,7 @@ std::vector<HostileFont> HostileFonts() {
       {"cff-subr-tree-2.otf", true, 2049},  // a move and 4 * 2^9 lines
       {"cff-subr-tree-6.otf", false, 0},    // 40 million lines
       {"cff-subr-tree-8.otf", false, 0},    // 537 million lines, 7.5 GB of vertices
-      {"cff-subr-tree-30.otf", false, 0},   // 10^13 lines
+      {"cff-subr-tree-30.otf", false, 0},   // 8 * 10^13 lines
       {"cff-points-past-int.otf", false, 0},
       {"glyf-composite-64.ttf", true, 64 * 255},  // 254 points and the closing line each
       {"glyf-composite-4095.ttf", false, 0},      // 4,095 parts, each appended by copying all before
