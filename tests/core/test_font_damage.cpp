@@ -78,6 +78,21 @@ TEST(FontDamage, CostlyGlyphsAreRefused) {
   }
 }
 
+// Glyphs each within their own bound still cannot add up without end: a
+// long text of a heavy one is refused once the layout has read and
+// flattened more than any real text does.
+TEST(FontDamage, HeavyGlyphsAddUpToARefusal) {
+  const std::vector<uint8_t> font =
+      Slurp(test::SourcePath("tests/core/data/hostile-fonts/cff-heavy-glyph.otf"));
+  ASSERT_FALSE(font.empty());
+  std::vector<Ring> rings;
+  std::string error;
+  EXPECT_TRUE(Lay(font, std::string(4, 'A'), rings, error)) << error;
+  EXPECT_FALSE(Lay(font, std::string(kMaxTextCodepoints, 'A'), rings, error));
+  EXPECT_EQ(error, "font cannot be read");
+  EXPECT_TRUE(rings.empty());
+}
+
 std::vector<std::string> FilesIn(const std::string& dir, const std::string& suffix) {
   std::vector<std::string> files;
   if (DIR* d = opendir(dir.c_str())) {

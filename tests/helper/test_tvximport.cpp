@@ -172,6 +172,25 @@ TEST(Tvximport, CostlyGlyphsEndTheRunInTime) {
   }
 }
 
+// 400 glyphs of a heavy but sound outline were 39 million vertices: the run
+// ends within seconds with the font's message instead of at the memory cap.
+TEST(Tvximport, HeavyGlyphsEndALongTextInTime) {
+  const std::string dir = test::MakeTempDir("heavy");
+  test::WriteText(dir + "/t.txt", std::string(400, 'A'));
+  std::string err;
+  const auto start = std::chrono::steady_clock::now();
+  const int status = RunTool(
+      {"--font", test::SourcePath("tests/core/data/hostile-fonts/cff-heavy-glyph.otf"), "--textfile",
+       dir + "/t.txt", "--out", dir + "/o.dvkc", "--err", dir + "/e.err"},
+      &err);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(status, 5) << err;
+  EXPECT_EQ(Slurp(dir + "/e.err"), "font: font cannot be read");
+  EXPECT_FALSE(FileExists(dir + "/o.dvkc"));
+  EXPECT_LT(seconds, 5.0 * test::kSlowBuildFactor);
+}
+
 TEST(Tvximport, ListFontsAnywhereOnTheLine) {
   // The lists go outside the scanned folder, whose stamp would change otherwise.
   const std::string dir = test::MakeTempDir("lf"), out = test::MakeTempDir("lf-out");

@@ -217,6 +217,7 @@ std::vector<HostileFont> HostileFonts() {
       {"cff-subr-tree-8.otf", false, 0},    // 537 million lines, 7.5 GB of vertices
       {"cff-subr-tree-30.otf", false, 0},   // 8 * 10^13 lines
       {"cff-points-past-int.otf", false, 0},
+      {"cff-heavy-glyph.otf", true, 98305},  // a move and 4^6 * 24 lines
       {"glyf-composite-64.ttf", true, 64 * 255},  // 254 points and the closing line each
       {"glyf-composite-4095.ttf", false, 0},      // 4,095 parts, each appended by copying all before
   };

@@ -10,6 +10,9 @@
 #                         a sound glyph)
 #   cff-points-past-int.otf  CFF; lines of 30,000 units in one direction,
 #                         98,304 of them, far past the int range
+#   cff-heavy-glyph.otf   CFF; "A" draws 98,304 lines through a subroutine
+#                         tree (4 wide, 7 deep, 24 lines a leaf): sound
+#                         alone, but 400 of them are 39 million vertices
 #   glyf-composite-N.ttf  TrueType; "A" is N copies of a 254-point glyph
 #                         (N 4,095: the most parts a glyph may have)
 import sys
@@ -68,6 +71,11 @@ def points_past_int(path):
     cff_font(path, tree(4, 7, leaf), [0, 0, "rmoveto"] + call(0) + ["endchar"])
 
 
+def heavy_glyph(path):
+    leaf = [1, 0, -1, 0] * 12 + ["rlineto"]
+    cff_font(path, tree(4, 7, leaf), [100, 100, "rmoveto"] + call(0) + ["endchar"])
+
+
 def composite(path, parts):
     fb = FontBuilder(1000, isTTF=True)
     common(fb, [".notdef", "A", "dot"])
@@ -89,6 +97,7 @@ def main(out):
     for width in (2, 6, 8, 30):
         subr_tree(f"{out}/cff-subr-tree-{width}.otf", width)
     points_past_int(f"{out}/cff-points-past-int.otf")
+    heavy_glyph(f"{out}/cff-heavy-glyph.otf")
     for parts in (64, 4095):
         composite(f"{out}/glyf-composite-{parts}.ttf", parts)
 
