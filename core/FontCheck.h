@@ -1,9 +1,11 @@
 // Checks, before stb_truetype follows them, the font tables it reads without
 // bounds: table sizes, the character map it picks, horizontal metrics, loca,
-// kern and GPOS pair kerning, and each glyf outline before it is fetched.
-// A font that passes can be read by the library without reading outside the
-// tables or recursing without end. The CFF table is checked next to the
-// library's own reader (FontCtx.cpp).
+// kern and GPOS pair kerning, and each glyf outline or CFF charstring before
+// it is fetched. A font that passes can be read by the library without
+// reading outside the tables, recursing without end, drawing points past its
+// 16-bit vertices, or spending more than a bounded time and memory on one
+// glyph. The CFF table's structure is checked next to the library's own
+// reader (FontCtx.cpp).
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -28,9 +30,25 @@ struct FontTables {
 struct GlyphFacts {
   int8_t state = 0;  // 0 not checked, 1 sound, -1 damaged, 2 being checked
   uint8_t height = 0;  // component nesting below this glyph
-  uint32_t visits = 0;  // glyphs the library parses for it, itself included
-  uint32_t vertices = 0;  // outline vertices it allocates at most
   uint16_t reach = 0;  // largest absolute coordinate of its outline
+  uint32_t visits = 0;  // glyphs the library parses for it, itself included
+  uint32_t vertices = 0;  // outline vertices it allocates at most (CFF: exactly)
+  // Steps it takes to build the outline: glyf vertices written and copied,
+  // CFF operators and operands run.
+  uint32_t work = 0;
+};
+
+// Bytes as the library keeps them for a CFF font; null and 0 when absent.
+struct CffBytes {
+  const uint8_t* p = nullptr;
+  uint64_t size = 0;
+};
+
+// What the library runs for one CFF glyph: the CharStrings INDEX and the
+// global and local subroutine INDEXes (for a CID font, the local ones of the
+// glyph's font dictionary).
+struct CffGlyphCode {
+  CffBytes charstrings, globalSubrs, localSubrs;
 };
 
 // Checks the table directory entries and the tables the library reads when it
@@ -43,5 +61,12 @@ bool CheckFontTables(const uint8_t* data, uint64_t size, uint64_t faceOffset, Fo
 // library will parse it. facts holds the results per glyph (sized on first use)
 // so each glyph is checked once. Only for fonts with a glyf table.
 bool CheckGlyph(const FontTables& tables, int glyph, std::vector<GlyphFacts>& facts);
+
+// Runs the charstring of glyph as the library will, counting its work and
+// vertices and following its points. False when it costs more than any real
+// glyph by far or draws a point outside the 16-bit range; else fills
+// f.vertices with what the library will allocate (0 when it gives up on the
+// charstring itself) and sets f.state to 1.
+bool CheckCharstring(const CffGlyphCode& code, int glyph, GlyphFacts& f);
 
 }  // namespace dvk

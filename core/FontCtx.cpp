@@ -1,18 +1,66 @@
 #include "core/FontCtx.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <new>
+
+namespace dvk {
+namespace {
+
+// What the library may allocate while it builds one glyph outline: blocks of
+// at most limit bytes, the first that fits taken from a block reserved
+// beforehand. Its CFF reader writes through whatever it gets, so a CFF outline
+// is reserved in full; its glyf reader gives up on a null block. Either way a
+// refusal fails the glyph.
+struct OutlineHeap {
+  size_t limit = 0;
+  void* reserved = nullptr;
+  size_t reservedBytes = 0;
+  bool reservedInUse = false;
+  bool refused = false;
+};
+
+void* OutlineAlloc(size_t n, void* heap);
+void OutlineFree(void* p, void* heap);
+
+}  // namespace
+}  // namespace dvk
 
 // The only user of stb_truetype: its functions stay local to this file, so no
 // other library compiling it can clash at link time. Its asserts fire on
 // malformed data that the checks below leave to its own bounded reading; they
-// must not end the process in a debug build.
+// must not end the process in a debug build. Its allocations go to the
+// outline heap set in its font information's userdata.
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
 #define STBTT_assert(x) ((void)0)
+#define STBTT_malloc(x, u) dvk::OutlineAlloc(x, u)
+#define STBTT_free(x, u) dvk::OutlineFree(x, u)
 #include <stb/stb_truetype.h>
 
 namespace dvk {
 namespace {
+
+void* OutlineAlloc(size_t n, void* heap) {
+  OutlineHeap* h = static_cast<OutlineHeap*>(heap);
+  if (h == nullptr || n > h->limit) {
+    if (h != nullptr) h->refused = true;
+    return nullptr;
+  }
+  if (h->reserved != nullptr && !h->reservedInUse && n <= h->reservedBytes) {
+    h->reservedInUse = true;
+    return h->reserved;
+  }
+  void* p = ::operator new(n, std::nothrow);
+  if (p == nullptr) h->refused = true;
+  return p;
+}
+
+void OutlineFree(void* p, void* heap) {
+  OutlineHeap* h = static_cast<OutlineHeap*>(heap);
+  if (h != nullptr && p != nullptr && p == h->reserved) h->reservedInUse = false;
+  else ::operator delete(p);
+}
 
 uint32_t ReadU32(const uint8_t* p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
@@ -163,6 +211,14 @@ void ClampCff(stbtt_fontinfo& fi, const uint8_t* cff, int64_t len) {
     ClampCffBuffer(*b, cff, len);
 }
 
+// The bytes the library runs for glyph, as its charstring reader finds them.
+CffGlyphCode CffCode(const stbtt_fontinfo& fi, int glyph) {
+  const stbtt__buf local =
+      fi.fdselect.size ? stbtt__cid_get_glyph_subrs(&fi, glyph) : fi.subrs;
+  auto bytes = [](const stbtt__buf& b) { return CffBytes{b.data, uint64_t(b.size)}; };
+  return {bytes(fi.charstrings), bytes(fi.gsubrs), bytes(local)};
+}
+
 }  // namespace
 
 FontCtx::FontCtx() = default;
@@ -225,10 +281,38 @@ int FontCtx::Kerning(int glyph1, int glyph2) const {
 bool FontCtx::GlyphShape(int glyph, std::vector<GlyphVertex>& outline) const {
   outline.clear();
   if (glyph < 0 || glyph >= glyphCount) return false;
-  if (tables.glyf.offset != 0 && !CheckGlyph(tables, glyph, glyphFacts)) return false;
+  const bool cff = tables.glyf.offset == 0;
+  if (cff) {
+    if (glyphFacts.size() != size_t(glyphCount)) glyphFacts.assign(size_t(glyphCount), GlyphFacts());
+    GlyphFacts& f = glyphFacts[size_t(glyph)];
+    if (f.state == 0) CheckCharstring(CffCode(*info, glyph), glyph, f);
+    if (f.state != 1) return false;
+  } else if (!CheckGlyph(tables, glyph, glyphFacts)) {
+    return false;
+  }
+  // An outline the checks found empty (a CFF one also when the library gives
+  // up on its charstring) is not run again.
+  const uint32_t most = glyphFacts[size_t(glyph)].vertices;
+  if (most == 0) return true;
+  // Everything that may fail is set up before the library runs.
+  outline.reserve(most);
+  OutlineHeap heap;
+  heap.limit = size_t(most) * sizeof(stbtt_vertex);
+  std::unique_ptr<uint8_t[]> reserve;
+  if (cff && heap.limit > 0) {
+    reserve.reset(new (std::nothrow) uint8_t[heap.limit]);
+    if (!reserve) return false;
+    heap.reserved = reserve.get();
+    heap.reservedBytes = heap.limit;
+  }
+  info->userdata = &heap;
   stbtt_vertex* v = nullptr;
   const int n = stbtt_GetGlyphShape(info.get(), glyph, &v);
-  outline.reserve(size_t(n > 0 ? n : 0));
+  if (heap.refused) {
+    stbtt_FreeShape(info.get(), v);
+    info->userdata = nullptr;
+    return false;
+  }
   for (int i = 0; i < n; ++i) {
     GlyphVertex g;
     g.type = GlyphVertex::Type(v[i].type);
@@ -241,6 +325,7 @@ bool FontCtx::GlyphShape(int glyph, std::vector<GlyphVertex>& outline) const {
     outline.push_back(g);
   }
   stbtt_FreeShape(info.get(), v);
+  info->userdata = nullptr;
   return true;
 }
 

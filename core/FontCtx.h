@@ -1,7 +1,8 @@
 // One face of a TrueType or OpenType font, read through stb_truetype. The
 // font bytes are borrowed: they must outlive the context and are only read.
 // stb_truetype trusts its input: every table it follows is checked first
-// (FontCheck), so a damaged font fails Init or gives a glyph no outline.
+// (FontCheck), so a damaged font fails Init or gives a glyph no outline, and
+// it allocates only what the checks have bounded.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -54,7 +55,8 @@ struct FontCtx {
   // Pair kerning adjustment in font units (GPOS pairs, else the kern table).
   int Kerning(int glyph1, int glyph2) const;
   // Replaces outline with the glyph's contours; empty when it has none. False,
-  // with outline empty, when the glyph's outline is damaged.
+  // with outline empty, when the glyph's outline is damaged or would cost far
+  // more time or memory than any real glyph.
   bool GlyphShape(int glyph, std::vector<GlyphVertex>& outline) const;
 };
 

@@ -86,18 +86,22 @@ bool BuildTextContours(const uint8_t* fontData, uint64_t fontSize, const uint8_t
       (0.6 + 0.8 * std::max(double(lineSpacing), 0.0)) * (1.0 + primary.lineGap / em);
   const double tol = em / 1500.0;
   std::vector<GlyphVertex> outline;
+  size_t verticesLeft = kMaxTextPoints, pointsLeft = kMaxTextPoints;
   for (size_t i = 0; i < lines.size(); ++i) {
     const Line& line = lines[i];
     const double dx = align == 1 ? 0.0 : align == 2 ? -line.width : -line.width / 2;
     const double dy = -double(i) * lineHeight;
     for (const Item& item : line.items) {
-      if (!item.font->GlyphShape(item.glyph, outline)) {
-        rings.clear();
+      bool read = item.font->GlyphShape(item.glyph, outline) && outline.size() <= verticesLeft;
+      if (read && !outline.empty()) {
+        verticesLeft -= outline.size();
+        read = Flatten(outline, UnitScale(*item.font), item.x + dx, dy, tol, rings, pointsLeft);
+      }
+      if (!read) {
+        std::vector<Ring>().swap(rings);
         error = "font cannot be read";
         return false;
       }
-      if (outline.empty()) continue;
-      Flatten(outline, UnitScale(*item.font), item.x + dx, dy, tol, rings);
     }
   }
   if (rings.empty()) {

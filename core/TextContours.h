@@ -1,6 +1,7 @@
 // Typed text to outline rings in one font, with a second font filling in
 // missing glyphs: decoding, line layout with kerning and spacing, flattening.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,12 @@ namespace dvk {
 
 // Most code points laid out, line breaks included; the rest is ignored.
 constexpr int kMaxTextCodepoints = 400;
+
+// Most outline vertices one layout reads from its fonts, and most points it
+// flattens them to: ten times what one shape may hold, so a real text never
+// reaches it, while glyphs each within their own bound cannot add up to
+// minutes of work or the memory cap.
+constexpr size_t kMaxTextPoints = size_t(1) << 22;
 
 // Lays out text (UTF-8, see DecodeText) and writes the rings of every glyph,
 // by line, glyph and contour, in text units: one unit is the full height
@@ -23,7 +30,9 @@ constexpr int kMaxTextCodepoints = 400;
 // that cannot be read is silently not used. faceIndex past a collection's
 // faces uses face 0.
 // rings is emptied first. On failure returns false with error set to
-// "font cannot be read" (also when a glyph of the text has a damaged outline)
+// "font cannot be read" (also when a glyph of the text has a damaged outline,
+// or one that would cost far more time or memory than any real glyph, or
+// when the text's glyphs together pass kMaxTextPoints)
 // or "no visible characters"; error is untouched on success.
 // Pure: several calls may run at once with their own outputs.
 bool BuildTextContours(const uint8_t* fontData, uint64_t fontSize, const uint8_t* fallbackData,

@@ -29,12 +29,14 @@ void FlushRing(Ring& ring, std::vector<Ring>& rings) {
 
 }  // namespace
 
-void Flatten(const std::vector<GlyphVertex>& outline, double scale, double dx, double dy,
-             double tol, std::vector<Ring>& rings) {
+bool Flatten(const std::vector<GlyphVertex>& outline, double scale, double dx, double dy,
+             double tol, std::vector<Ring>& rings, size_t& pointsLeft) {
   const Mapper map{scale, dx, dy};
   Ring ring;
   double px = 0.0, py = 0.0;  // previous point, font units
   for (const GlyphVertex& v : outline) {
+    if (pointsLeft == 0) return false;
+    pointsLeft -= 1;  // curves take the rest of their pieces below
     switch (v.type) {
       case GlyphVertex::kMove:
         FlushRing(ring, rings);
@@ -46,6 +48,8 @@ void Flatten(const std::vector<GlyphVertex>& outline, double scale, double dx, d
       case GlyphVertex::kQuad: {
         const double bend = std::fabs(px - 2 * v.cx + v.x) + std::fabs(py - 2 * v.cy + v.y);
         const int n = PieceCount(bend, tol, 24);
+        if (size_t(n - 1) > pointsLeft) return false;
+        pointsLeft -= size_t(n - 1);
         for (int k = 1; k <= n; ++k) {
           const double t = double(k) / n, u = 1.0 - t;
           const double x = u * u * px + 2 * u * t * v.cx + t * t * v.x;
@@ -58,6 +62,8 @@ void Flatten(const std::vector<GlyphVertex>& outline, double scale, double dx, d
         const double bend = std::fabs(px - 2 * v.cx + v.cx1) + std::fabs(py - 2 * v.cy + v.cy1) +
                             std::fabs(v.cx - 2 * v.cx1 + v.x) + std::fabs(v.cy - 2 * v.cy1 + v.y);
         const int n = PieceCount(bend, tol, 32);
+        if (size_t(n - 1) > pointsLeft) return false;
+        pointsLeft -= size_t(n - 1);
         for (int k = 1; k <= n; ++k) {
           const double t = double(k) / n, u = 1.0 - t;
           const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
@@ -71,6 +77,7 @@ void Flatten(const std::vector<GlyphVertex>& outline, double scale, double dx, d
     py = v.y;
   }
   FlushRing(ring, rings);
+  return true;
 }
 
 }  // namespace dvk

@@ -1,5 +1,6 @@
 // Glyph outlines of lines and curves to closed rings.
 #pragma once
+#include <cstddef>
 #include <vector>
 
 #include "core/FontCtx.h"
@@ -13,7 +14,9 @@ namespace dvk {
 // bend measured against tol (font units), clamped to 2..24; a cubic to 2..32.
 // Rings under 3 points are dropped, and a last point equal to the first
 // (within 1e-9) is removed.
-void Flatten(const std::vector<GlyphVertex>& outline, double scale, double dx, double dy,
-             double tol, std::vector<Ring>& rings);
+// pointsLeft is lowered by every point made; false, with rings holding part
+// of the glyph, as soon as the glyph needs more points than pointsLeft.
+bool Flatten(const std::vector<GlyphVertex>& outline, double scale, double dx, double dy,
+             double tol, std::vector<Ring>& rings, size_t& pointsLeft);
 
 }  // namespace dvk

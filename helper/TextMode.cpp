@@ -1,4 +1,5 @@
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "core/TextContours.h"
 #include "helper/Fail.h"
 #include "helper/ImportModes.h"
+#include "helper/MemCap.h"
 
 namespace dvk {
 
@@ -55,10 +57,18 @@ int TextMode(const ImportArgs& a) {
     return Fail(kStatusCannotRead, "cannot read the text");
   std::vector<Ring> rings;
   std::string error;
-  if (!BuildTextContours(font.data(), font.size(), kFonts[0].data, kFonts[0].size,
-                         std::string(text.begin(), text.end()), a.spacing, a.line, 0, rings,
-                         error, a.face))
-    return Fail(kStatusFont, "font: " + error);
+  bool built = false;
+  try {
+    built = BuildTextContours(font.data(), font.size(), kFonts[0].data, kFonts[0].size,
+                              std::string(text.begin(), text.end()), a.spacing, a.line, 0, rings,
+                              error, a.face);
+  } catch (const std::bad_alloc&) {
+    // Outlines that outgrow the memory cap come from the font, not from a model file.
+    if (!gMemCapHit.load()) throw;
+    std::vector<Ring>().swap(rings);
+    error = "font cannot be read";
+  }
+  if (!built) return Fail(kStatusFont, "font: " + error);
   const std::vector<uint8_t> bytes = SerializeContours(rings);
   if (!WriteFileAtomic(a.out, bytes.data(), bytes.size()))
     return Fail(kStatusCannotWrite, "cannot write the cache folder");

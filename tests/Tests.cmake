@@ -13,11 +13,12 @@ if(TARGET dvk_helper_tests)
 endif()
 dvk_test(dvk_plugin_tests plugin dvk_plugin dvk_render dvk_shape dvk_ffgl dvk_core)
 
-# With the fuzz harnesses built, each replays the kept fuzz-found fonts and a
-# few real files (garbage to most of them), so the harnesses keep building and
+# With the fuzz harnesses built, each replays the kept fuzz-found fonts, the
+# fonts with costly glyphs and a few real files (garbage to most of them), so the harnesses keep building and
 # running under the sanitizers.
 if(DVK_BUILD_FUZZ)
-  file(GLOB _fuzz_inputs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/core/data/damaged-fonts/*.bin)
+  file(GLOB _fuzz_inputs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/core/data/damaged-fonts/*.bin
+       ${CMAKE_SOURCE_DIR}/tests/core/data/hostile-fonts/*)
   list(APPEND _fuzz_inputs ${CMAKE_SOURCE_DIR}/third_party/fonts/Anton-Regular.ttf
        ${CMAKE_SOURCE_DIR}/third_party/hdri/studio.hdr
        ${CMAKE_SOURCE_DIR}/tests/plugin/data/huge_glyph.ttf)

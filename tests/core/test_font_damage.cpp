@@ -58,8 +58,94 @@ TEST(FontDamage, EachDamageGivesFontCannotBeRead) {
   }
 }
 
-// Inputs that crashed the font reader, or made it read outside the font,
-// before its tables were checked (found by fuzzing, then minimised).
+// Glyphs that would keep the library busy for seconds to forever, make it
+// ask for gigabytes or convert points past int are refused before it runs;
+// their modest twins are drawn in full.
+TEST(FontDamage, CostlyGlyphsAreRefused) {
+  for (const test::HostileFont& c : test::HostileFonts()) {
+    const std::vector<uint8_t> font = Slurp(c.path);
+    ASSERT_FALSE(font.empty()) << c.path;
+    std::vector<Ring> rings;
+    std::string error;
+    EXPECT_EQ(Lay(font, "AA", rings, error), c.accepted) << c.path;
+    EXPECT_EQ(error, c.accepted ? "" : "font cannot be read") << c.path;
+    EXPECT_TRUE(RingsSane(rings)) << c.path;
+    FontCtx ctx;
+    ASSERT_TRUE(ctx.Init(font.data(), font.size(), 0)) << c.path;
+    std::vector<GlyphVertex> outline(3);
+    EXPECT_EQ(ctx.GlyphShape(ctx.FindGlyph('A'), outline), c.accepted) << c.path;
+    EXPECT_EQ(outline.size(), c.vertices) << c.path;
+  }
+}
+
+// Glyphs each within their own bound still cannot add up without end: a
+// long text of a heavy one is refused once the layout has read and
+// flattened more than any real text does.
+TEST(FontDamage, HeavyGlyphsAddUpToARefusal) {
+  const std::vector<uint8_t> font =
+      Slurp(test::SourcePath("tests/core/data/hostile-fonts/cff-heavy-glyph.otf"));
+  ASSERT_FALSE(font.empty());
+  std::vector<Ring> rings;
+  std::string error;
+  EXPECT_TRUE(Lay(font, std::string(4, 'A'), rings, error)) << error;
+  EXPECT_FALSE(Lay(font, std::string(kMaxTextCodepoints, 'A'), rings, error));
+  EXPECT_EQ(error, "font cannot be read");
+  EXPECT_TRUE(rings.empty());
+}
+
+std::vector<std::string> FilesIn(const std::string& dir, const std::string& suffix) {
+  std::vector<std::string> files;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (const dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name.size() > suffix.size() &&
+          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        files.push_back(dir + "/" + name);
+    }
+    closedir(d);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Every glyph of the built-in and the system fonts (glyf, CFF, a collection)
+// passes the outline bounds, and a CFF outline has exactly the vertices its
+// run before the library counted: the library writes them into a block of
+// that size.
+TEST(FontDamage, RealGlyphsPassTheOutlineBounds) {
+  std::vector<std::vector<uint8_t>> fonts;
+  for (const FontEntry& f : kFonts) fonts.emplace_back(f.data, f.data + f.size);
+  int cffFonts = 0;
+  for (const std::string& file : FilesIn("/usr/share/fonts/opentype/urw-base35", ".otf")) {
+    fonts.push_back(Slurp(file));
+    ++cffFonts;
+  }
+  EXPECT_GE(cffFonts, 35) << "missing test fonts (fonts-urw-base35)";
+  for (const std::string& file : FilesIn("/usr/share/fonts/truetype/dejavu", ".ttf"))
+    fonts.push_back(Slurp(file));
+  fonts.push_back(Slurp("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"));
+  ASSERT_FALSE(fonts.back().empty()) << "missing test font wqy-microhei.ttc";
+  size_t glyphs = 0;
+  for (size_t i = 0; i < fonts.size(); ++i) {
+    for (int face = 0; face < (i + 1 == fonts.size() ? 2 : 1); ++face) {
+      FontCtx ctx;
+      ASSERT_TRUE(ctx.Init(fonts[i].data(), fonts[i].size(), face)) << i;
+      const bool cff = ctx.tables.glyf.offset == 0;
+      std::vector<GlyphVertex> outline;
+      for (int g = 0; g < ctx.glyphCount; ++g, ++glyphs) {
+        ASSERT_TRUE(ctx.GlyphShape(g, outline)) << "font " << i << " face " << face << " glyph " << g;
+        if (cff) {
+          EXPECT_EQ(outline.size(), ctx.glyphFacts[size_t(g)].vertices) << i << " glyph " << g;
+        }
+      }
+    }
+  }
+  EXPECT_GT(glyphs, 200000u);
+}
+
+// Inputs that crashed the font reader, made it read outside the font or kept
+// it busy, before its tables and outlines were checked (found by fuzzing,
+// then minimised).
 TEST(FontDamage, FoundByFuzzing) {
   const std::string dir = test::SourcePath("tests/core/data/damaged-fonts");
   DIR* d = opendir(dir.c_str());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -272,8 +273,15 @@ GlyphVertex Cubic(double c1x, double c1y, double c2x, double c2y, double x, doub
 
 size_t FlatCount(const std::vector<GlyphVertex>& outline, double tol = 1.0) {
   std::vector<Ring> rings;
-  Flatten(outline, 1.0, 0.0, 0.0, tol, rings);
-  return rings.empty() ? 0 : rings[0].size();
+  size_t left = SIZE_MAX;
+  EXPECT_TRUE(Flatten(outline, 1.0, 0.0, 0.0, tol, rings, left));
+  const size_t points = rings.empty() ? 0 : rings[0].size();
+  EXPECT_EQ(SIZE_MAX - left, points) << "points counted against the budget";
+  // One point short of what it needs, the glyph is refused.
+  rings.clear();
+  left = points - 1;
+  EXPECT_FALSE(Flatten(outline, 1.0, 0.0, 0.0, tol, rings, left));
+  return points;
 }
 
 TEST(Flatten, PieceCounts) {
@@ -306,7 +314,8 @@ TEST(Flatten, RingsAndMapping) {
       Move(5, 5), Line(6, 6),                             // 2 points: dropped
       Move(1, 1), Line(2, 1), Line(1, 1),                 // 2 points once closed: dropped
   };
-  Flatten(outline, 0.5, 100.0, -1.0, 1.0, rings);
+  size_t left = SIZE_MAX;
+  EXPECT_TRUE(Flatten(outline, 0.5, 100.0, -1.0, 1.0, rings, left));
   ASSERT_EQ(rings.size(), 2u);
   const Ring& r = rings[1];
   ASSERT_EQ(r.size(), 3u);

@@ -2,6 +2,7 @@
 // files, standard error and exit statuses.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "core/Files.h"
@@ -146,6 +147,48 @@ TEST(Tvximport, DamagedFontsFailWithTheirMessage) {
     EXPECT_EQ(Slurp(dir + "/e.err"), "font: font cannot be read") << c.name;
     EXPECT_FALSE(FileExists(dir + "/o.dvkc")) << c.name;
   }
+}
+
+// Glyphs that kept the program busy for minutes, or made it write vertices
+// through the null block of a refused allocation, end the run within seconds
+// with the font's message; their modest twins are laid out.
+TEST(Tvximport, CostlyGlyphsEndTheRunInTime) {
+  const std::string dir = test::MakeTempDir("costly");
+  test::WriteText(dir + "/t.txt", "AA");
+  for (const test::HostileFont& c : test::HostileFonts()) {
+    RemoveFile(dir + "/o.dvkc");
+    RemoveFile(dir + "/e.err");
+    std::string err;
+    const auto start = std::chrono::steady_clock::now();
+    const int status = RunTool({"--font", c.path, "--textfile", dir + "/t.txt", "--out",
+                                dir + "/o.dvkc", "--err", dir + "/e.err"},
+                               &err);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(status, c.accepted ? 0 : 5) << c.path << ": " << err;
+    EXPECT_EQ(Slurp(dir + "/e.err"), c.accepted ? "" : "font: font cannot be read") << c.path;
+    EXPECT_EQ(FileExists(dir + "/o.dvkc"), c.accepted) << c.path;
+    EXPECT_LT(seconds, 5.0 * test::kSlowBuildFactor) << c.path;
+  }
+}
+
+// 400 glyphs of a heavy but sound outline were 39 million vertices: the run
+// ends within seconds with the font's message instead of at the memory cap.
+TEST(Tvximport, HeavyGlyphsEndALongTextInTime) {
+  const std::string dir = test::MakeTempDir("heavy");
+  test::WriteText(dir + "/t.txt", std::string(400, 'A'));
+  std::string err;
+  const auto start = std::chrono::steady_clock::now();
+  const int status = RunTool(
+      {"--font", test::SourcePath("tests/core/data/hostile-fonts/cff-heavy-glyph.otf"), "--textfile",
+       dir + "/t.txt", "--out", dir + "/o.dvkc", "--err", dir + "/e.err"},
+      &err);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(status, 5) << err;
+  EXPECT_EQ(Slurp(dir + "/e.err"), "font: font cannot be read");
+  EXPECT_FALSE(FileExists(dir + "/o.dvkc"));
+  EXPECT_LT(seconds, 5.0 * test::kSlowBuildFactor);
 }
 
 TEST(Tvximport, ListFontsAnywhereOnTheLine) {

@@ -7,6 +7,7 @@
 
 #include "core/FontCtx.h"
 #include "core/FontSet.h"
+#include "tests/support/TestSupport.h"
 
 namespace dvk::test {
 
@@ -202,6 +203,28 @@ std::vector<DamagedFont> CffCases() {
 std::vector<DamagedFont> DamagedFonts() {
   std::vector<DamagedFont> out = TrueTypeCases();
   for (DamagedFont& d : CffCases()) out.push_back(std::move(d));
+  return out;
+}
+
+std::vector<HostileFont> HostileFonts() {
+  const struct {
+    const char* file;
+    bool accepted;
+    size_t vertices;
+  } kCases[] = {
+      {"cff-subr-tree-2.otf", true, 2049},  // a move and 4 * 2^9 lines
+      {"cff-subr-tree-6.otf", false, 0},    // 40 million lines
+      {"cff-subr-tree-8.otf", false, 0},    // 537 million lines, 7.5 GB of vertices
+      {"cff-subr-tree-30.otf", false, 0},   // 8 * 10^13 lines
+      {"cff-points-past-int.otf", false, 0},
+      {"cff-heavy-glyph.otf", true, 98305},  // a move and 4^6 * 24 lines
+      {"glyf-composite-64.ttf", true, 64 * 255},  // 254 points and the closing line each
+      {"glyf-composite-4095.ttf", false, 0},      // 4,095 parts, each appended by copying all before
+  };
+  std::vector<HostileFont> out;
+  for (const auto& c : kCases)
+    out.push_back({SourcePath(std::string("tests/core/data/hostile-fonts/") + c.file), c.accepted,
+                   c.vertices});
   return out;
 }
 

@@ -21,4 +21,15 @@ extern const char* const kDamagedFontText;
 // CFF font /usr/share/fonts/opentype/urw-base35/C059-Bold.otf.
 std::vector<DamagedFont> DamagedFonts();
 
+// A sound font whose one glyph, "A", costs the outline reader far more than
+// any real glyph (tests/core/data/make_hostile_fonts.py), or a modest one of
+// the same making. vertices: the outline's size when it is accepted.
+struct HostileFont {
+  std::string path;
+  bool accepted = false;
+  size_t vertices = 0;
+};
+
+std::vector<HostileFont> HostileFonts();
+
 }  // namespace dvk::test
