@@ -21,8 +21,9 @@ if(DVK_BUILD_FUZZ)
        ${CMAKE_SOURCE_DIR}/tests/core/data/hostile-fonts/*)
   list(APPEND _fuzz_inputs ${CMAKE_SOURCE_DIR}/third_party/fonts/Anton-Regular.ttf
        ${CMAKE_SOURCE_DIR}/third_party/hdri/studio.hdr
-       ${CMAKE_SOURCE_DIR}/tests/plugin/data/huge_glyph.ttf)
-  foreach(_h font fontfaces picture meshcache contours fontlist picturecache hdr)
+       ${CMAKE_SOURCE_DIR}/tests/plugin/data/huge_glyph.ttf
+       ${CMAKE_SOURCE_DIR}/tests/helper/data/svg-seeds/pictures.svg)
+  foreach(_h font fontfaces picture svg meshcache contours fontlist picturecache hdr)
     if(TARGET fuzz_${_h})
       add_test(NAME FuzzReplay.${_h} COMMAND fuzz_${_h} ${_fuzz_inputs})
       set_tests_properties(FuzzReplay.${_h} PROPERTIES LABELS fuzz)
