@@ -45,15 +45,22 @@ void FitPointBudget(std::vector<Poly>& polys, int32_t maxPoints, double px) {
     rings.push_back(&poly.outer);
     for (Ring& hole : poly.holes) rings.push_back(&hole);
   }
+  // Rings of fewer than 8 points are never simplified: they stand for
+  // themselves, and once no ring has 8 points further rounds change nothing.
+  std::vector<Ring> last(rings.size());
+  std::vector<const Ring*> before(rings.size());
   while (uint64_t(CountPoints(polys)) > budget && tolerance < 50.0 * px) {
     tolerance *= 2.0;
-    std::vector<Ring> last(rings.size());
-    std::vector<const Ring*> before(rings.size());
+    bool any = false;
     for (size_t i = 0; i < rings.size(); ++i) {
+      before[i] = rings[i];
+      if (rings[i]->size() < 8) continue;
+      any = true;
       last[i] = *rings[i];
       before[i] = &last[i];
       SimplifyRing(*rings[i], tolerance);
     }
+    if (!any) break;
     KeepRingsApart(rings, before);
   }
 }
