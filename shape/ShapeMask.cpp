@@ -119,6 +119,8 @@ bool BuildShapeFromMask(const uint8_t* mask, int32_t width, int32_t height, floa
   const std::vector<Poly> polys = MaskToPolys(mask, width, height, aspect, options, crop, px);
   if (ShapeCancelled(options)) return FailShape(out, kShapeCancelled);
   if (polys.empty()) return FailShape(out, "empty shape");
+  if (FlatTriangleCount(polys) > uint64_t(std::max<int64_t>(options.maxTriangles, 0)))
+    return FailShape(out, kShapeTooManyTriangles);
 
   out.depth = options.depth;
   out.aspect = aspect;

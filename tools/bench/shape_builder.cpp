@@ -128,7 +128,8 @@ BENCHMARK(BM_ClipMaskWhole)->Unit(benchmark::kMillisecond);
 
 // The largest pictures the logo and clip jobs hand over, full of small rings:
 // each builds or is refused. Arguments: kind (0 halftone dots, 1 4-px checks,
-// 2 50 % salt noise) and side.
+// 2 50 % salt noise) and side; the small ones have few enough points for
+// inset levels.
 void BM_DenseMask(benchmark::State& state) {
   const int32_t side = int32_t(state.range(1));
   const std::vector<uint8_t> mask =
@@ -144,7 +145,7 @@ void BM_DenseMask(benchmark::State& state) {
   state.SetLabel(mesh.error.empty() ? "built" : mesh.error);
 }
 BENCHMARK(BM_DenseMask)
-    ->ArgsProduct({{0, 1, 2}, {2048}})
+    ->ArgsProduct({{0, 1, 2}, {2048, 256}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
