@@ -31,12 +31,8 @@ bool Meet(const V2& a, const V2& b, const V2& c, const V2& d) {
 }
 
 // Rings that cross or touch, one flag per ring, found through a grid of
-// cells about two mean segment lengths wide. Only pairs with at least one
-// changed ring are looked at (changed empty: all rings changed), and the
-// segments of unchanged rings only in the cells a changed ring reaches.
-std::vector<uint8_t> Meeting(const std::vector<const Ring*>& rings,
-                             const std::vector<uint8_t>& changed = {}) {
-  auto isChanged = [&](uint32_t r) { return changed.empty() || changed[r] != 0; };
+// cells about two mean segment lengths wide.
+std::vector<uint8_t> Meeting(const std::vector<const Ring*>& rings) {
   std::vector<uint8_t> bad(rings.size(), 0);
   double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL, length = 0.0;
   size_t count = 0;
@@ -58,15 +54,11 @@ std::vector<uint8_t> Meeting(const std::vector<const Ring*>& rings,
   double cell = std::max(2.0 * length / double(count), span / 4096.0);
   if (!(cell > 0.0)) return bad;
   const int64_t cols = int64_t((maxX - minX) / cell) + 1;
-  const int64_t rows = int64_t((maxY - minY) / cell) + 1;
 
   // (cell, segment) pairs; long segments are cut into pieces of a cell.
-  // Changed rings first; they mark the cells where unchanged ones count.
   std::vector<std::pair<int64_t, Seg>> cells;
   cells.reserve(2 * count);
-  std::vector<uint8_t> hot;
-  if (!changed.empty()) hot.assign(size_t(cols * rows), 0);
-  auto addRing = [&](uint32_t r, bool changedRing) {
+  for (uint32_t r = 0; r < rings.size(); ++r) {
     const Ring& ring = *rings[r];
     const size_t n = ring.size();
     for (uint32_t i = 0; i < n; ++i) {
@@ -85,20 +77,11 @@ std::vector<uint8_t> Meeting(const std::vector<const Ring*>& rings,
         for (int64_t y = y0; y <= y1; ++y) {
           for (int64_t x = x0; x <= x1; ++x) {
             const int64_t key = y * cols + x;
-            if (changedRing && !hot.empty()) hot[size_t(key)] = 1;
-            if (key != last && (changedRing || hot[size_t(key)])) cells.push_back({key, Seg{r, i}});
+            if (key != last) cells.push_back({key, Seg{r, i}});
             last = key;
           }
         }
       }
-    }
-  };
-  for (uint32_t r = 0; r < rings.size(); ++r) {
-    if (isChanged(r)) addRing(r, true);
-  }
-  if (!hot.empty()) {
-    for (uint32_t r = 0; r < rings.size(); ++r) {
-      if (!isChanged(r)) addRing(r, false);
     }
   }
   std::sort(cells.begin(), cells.end(),
@@ -115,7 +98,6 @@ std::vector<uint8_t> Meeting(const std::vector<const Ring*>& rings,
       for (size_t v = u + 1; v < hi; ++v) {
         const Seg t = cells[v].second;
         if (bad[s.ring] && bad[t.ring]) continue;
-        if (!isChanged(s.ring) && !isChanged(t.ring)) continue;
         const Ring& rt = *rings[t.ring];
         const size_t n = rt.size();
         if (s.ring == t.ring && s.index == t.index) continue;
@@ -141,14 +123,6 @@ std::vector<uint8_t> Meeting(const std::vector<const Ring*>& rings,
   return bad;
 }
 
-bool SameRing(const Ring& a, const Ring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (!(a[i].x == b[i].x && a[i].y == b[i].y)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool AnyRingsMeet(const std::vector<const Ring*>& rings) {
@@ -160,20 +134,14 @@ bool AnyRingsMeet(const std::vector<const Ring*>& rings) {
 
 size_t KeepRingsApart(std::vector<Ring*>& rings, const std::vector<const Ring*>& before) {
   std::vector<uint8_t> restored(rings.size(), 0);
-  // The rings in before are apart, so only pairs with a changed ring can meet.
-  std::vector<uint8_t> changed(rings.size(), 0);
-  for (size_t i = 0; i < rings.size(); ++i) {
-    changed[i] = rings[i] != before[i] && !SameRing(*rings[i], *before[i]);
-  }
   size_t total = 0;
   for (int pass = 0; pass < 16; ++pass) {
-    const std::vector<uint8_t> bad = Meeting({rings.begin(), rings.end()}, changed);
+    const std::vector<uint8_t> bad = Meeting({rings.begin(), rings.end()});
     size_t now = 0;
     for (size_t i = 0; i < rings.size(); ++i) {
       if (!bad[i] || restored[i]) continue;
-      if (rings[i] != before[i]) *rings[i] = *before[i];
+      *rings[i] = *before[i];
       restored[i] = 1;
-      changed[i] = 0;
       ++now;
     }
     total += now;
