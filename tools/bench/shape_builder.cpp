@@ -145,7 +145,7 @@ void BM_DenseMask(benchmark::State& state) {
   state.SetLabel(mesh.error.empty() ? "built" : mesh.error);
 }
 BENCHMARK(BM_DenseMask)
-    ->ArgsProduct({{0, 1, 2}, {2048, 256}})
+    ->ArgsProduct({{0, 1, 2}, {2048, 600}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
