@@ -42,18 +42,6 @@ double SdfTexel(const MeshData& out) {
   return double(tx + ty) / 2.0;
 }
 
-uint64_t FlatTriangleCount(const std::vector<Poly>& polys) {
-  uint64_t count = 0;
-  auto add = [&](const Ring& ring) {
-    if (ring.size() >= 3) count += 4 * uint64_t(ring.size()) - 4;
-  };
-  for (const Poly& poly : polys) {
-    add(poly.outer);
-    for (const Ring& hole : poly.holes) add(hole);
-  }
-  return count;
-}
-
 bool FiniteOptions(const ShapeOptions& options) {
   return std::isfinite(options.threshold) && std::isfinite(options.smoothing) &&
          std::isfinite(options.depth) && std::isfinite(options.bevelWidth) &&

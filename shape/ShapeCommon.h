@@ -24,12 +24,6 @@ int32_t SdfResolution(double w, double h);
 // Mean distance-field cell size of out, from its rectangle and grid.
 double SdfTexel(const MeshData& out);
 
-// The triangles a flat extrusion of polys makes: per ring of n >= 3 points,
-// 2n wall triangles and n - 2 in each cap. Hole bridges and inset levels
-// only add to that, so an outline over the budget by this count is refused
-// before the distance field and the extrusion are built.
-uint64_t FlatTriangleCount(const std::vector<Poly>& polys);
-
 // True when every float of options is finite.
 bool FiniteOptions(const ShapeOptions& options);
 

@@ -3,6 +3,7 @@
 
 #include "shape/Contours.h"
 #include "shape/Extrude.h"
+#include "shape/FlatTriangles.h"
 #include "shape/Rings.h"
 #include "shape/RingsApart.h"
 #include "shape/Sdf.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "shape/FlatTriangles.h"
 #include "shape/ShapeBuilder.h"
-#include "shape/ShapeCommon.h"
 #include "shape/ShapeMaskPrep.h"
 #include "tools/bench/shape_dense_mask.h"
 #include "tools/bench/shape_logo_mask.h"
@@ -33,6 +33,10 @@ std::vector<MaskCase> Cases() {
   cases.push_back({"halftone", 160, 160, bench::HalftoneMask(160, 160), 0.5f, 0.5f});
   cases.push_back({"checks", 256, 256, bench::ChecksMask(256, 256), 0.5f, 0.5f});
   cases.push_back({"salt", 256, 256, bench::SaltMask(256, 256), 0.5f, 0.5f});
+  // Flat (too many points for inset levels): the counts come closest here.
+  cases.push_back({"flat checks", 600, 600, bench::ChecksMask(600, 600), 0.5f, 0.5f});
+  cases.push_back({"flat checks unsmoothed", 512, 512, bench::ChecksMask(512, 512, 3), 0.5f, 0.0f});
+  cases.push_back({"flat salt", 800, 800, bench::SaltMask(800, 800), 0.5f, 0.5f});
   return cases;
 }
 
@@ -83,6 +87,8 @@ TEST(ShapeDense, FlatCountTable) {
       {"square with a triangle hole", {{square, {tri}}}, 20},
       {"rings under 3 points add nothing", {{square, {Ring{{0, 0}, {1, 1}}, Ring{}}}}, 12},
       {"two polys", {{square, {}}, {tri, {}}}, 20},
+      {"a point straight through is not counted", {{{{0, 0}, {0.5, 0}, {1, 0}, {1, 1}, {0, 1}}, {}}}, 12},
+      {"a ring without area adds nothing", {{{{0, 0}, {1, 1}, {2, 2}}, {}}}, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(FlatTriangleCount(c.polys), c.expected) << c.name;
 }
