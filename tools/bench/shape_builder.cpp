@@ -128,14 +128,14 @@ BENCHMARK(BM_ClipMaskWhole)->Unit(benchmark::kMillisecond);
 
 // The largest pictures the logo and clip jobs hand over, full of small rings:
 // each builds or is refused. Arguments: kind (0 halftone dots, 1 4-px checks,
-// 2 50 % salt noise) and side; the small ones have few enough points for
-// inset levels.
+// 2 50 % salt noise), side and smoothing in percent (25 is the plug-in's
+// default); the small ones have few enough points for inset levels.
 void BM_DenseMask(benchmark::State& state) {
   const int32_t side = int32_t(state.range(1));
   const std::vector<uint8_t> mask =
       dvk::bench::DenseMask(dvk::bench::DenseKind(state.range(0)), side, side);
   dvk::ShapeOptions options;
-  options.smoothing = 0.5f;
+  options.smoothing = float(state.range(2)) / 100.0f;
   dvk::MeshData mesh;
   for (auto _ : state) {
     dvk::BuildShapeFromMask(mask.data(), side, side, 1.0f, options, mesh);
@@ -145,7 +145,8 @@ void BM_DenseMask(benchmark::State& state) {
   state.SetLabel(mesh.error.empty() ? "built" : mesh.error);
 }
 BENCHMARK(BM_DenseMask)
-    ->ArgsProduct({{0, 1, 2}, {2048, 600}})
+    ->ArgsProduct({{0, 1, 2}, {2048}, {50, 25}})
+    ->ArgsProduct({{0, 1, 2}, {600}, {50}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
