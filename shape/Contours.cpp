@@ -1,7 +1,6 @@
 #include "shape/Contours.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace dvk {
 namespace {
@@ -80,6 +79,46 @@ class Grid {
   uint32_t horizontalCount_;
 };
 
+// Segment by start edge: open addressing over a power-of-two table, filled
+// in segment order so that a later segment with the same start edge replaces
+// the earlier one.
+class StartMap {
+ public:
+  explicit StartMap(const std::vector<Seg>& segs) {
+    size_t size = 16;
+    while (size < 2 * segs.size()) size *= 2;
+    mask_ = size - 1;
+    keys_.assign(size, kEmpty);
+    values_.resize(size);
+    for (uint32_t i = 0; i < segs.size(); ++i) {
+      size_t at = Slot(segs[i].start);
+      while (keys_[at] != kEmpty && keys_[at] != segs[i].start) at = (at + 1) & mask_;
+      keys_[at] = segs[i].start;
+      values_[at] = i;
+    }
+  }
+
+  // The segment starting at edge, or false.
+  bool Find(uint32_t edge, uint32_t& seg) const {
+    for (size_t at = Slot(edge);; at = (at + 1) & mask_) {
+      if (keys_[at] == kEmpty) return false;
+      if (keys_[at] == edge) {
+        seg = values_[at];
+        return true;
+      }
+    }
+  }
+
+ private:
+  // Edge ids stay below UINT32_MAX (larger grids are refused).
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  size_t Slot(uint32_t edge) const { return size_t((uint64_t(edge) * 0x9E3779B97F4A7C15ull) >> 32) & mask_; }
+
+  size_t mask_ = 0;
+  std::vector<uint32_t> keys_;
+  std::vector<uint32_t> values_;
+};
+
 }  // namespace
 
 std::vector<Ring> MarchingSquares(const uint8_t* mask, int32_t width, int32_t height, int32_t level) {
@@ -87,25 +126,34 @@ std::vector<Ring> MarchingSquares(const uint8_t* mask, int32_t width, int32_t he
   if (mask == nullptr || width <= 0 || height <= 0) return rings;
   const uint64_t w = uint64_t(width), h = uint64_t(height);
   const uint64_t edgeCount = (w + 1) * (h + 2) + (w + 2) * (h + 1);
-  if (edgeCount > UINT32_MAX) return rings;
+  if (edgeCount > UINT32_MAX - 1) return rings;
 
   const float iso = float(level) - 0.5f;
   const Grid grid(mask, width, height, iso);
 
   std::vector<Seg> segs;
   segs.reserve(4096);
-  std::unordered_map<uint32_t, uint32_t> byStart;
-  byStart.rehash(8192);
   auto add = [&](int32_t x, int32_t y, int from, int to) {
-    const Seg seg{grid.CellEdge(x, y, from), grid.CellEdge(x, y, to)};
-    byStart[seg.start] = uint32_t(segs.size());
-    segs.push_back(seg);
+    segs.push_back({grid.CellEdge(x, y, from), grid.CellEdge(x, y, to)});
   };
 
+  // Two rows of grid values at a time, padded with the zeros outside.
+  std::vector<float> upper(w + 2, 0.0f), lower(w + 2, 0.0f);
+  auto load = [&](int32_t y, std::vector<float>& row) {
+    if (y < 0 || y >= height) {
+      std::fill(row.begin(), row.end(), 0.0f);
+      return;
+    }
+    const uint8_t* src = mask + size_t(y) * size_t(w);
+    for (size_t x = 0; x < w; ++x) row[x + 1] = float(src[x]);
+  };
+  load(-1, lower);
   for (int32_t y = -1; y < height; ++y) {
+    upper.swap(lower);
+    load(y + 1, lower);
     for (int32_t x = -1; x < width; ++x) {
-      const float a = grid.Value(x, y), b = grid.Value(x + 1, y);
-      const float c = grid.Value(x + 1, y + 1), d = grid.Value(x, y + 1);
+      const float a = upper[size_t(x + 1)], b = upper[size_t(x + 2)];
+      const float c = lower[size_t(x + 2)], d = lower[size_t(x + 1)];
       const int cell = (a > iso ? 8 : 0) | (b > iso ? 4 : 0) | (c > iso ? 2 : 0) | (d > iso ? 1 : 0);
       if (cell == 0 || cell == 15) continue;
       if (cell == 5 || cell == 10) {
@@ -123,22 +171,23 @@ std::vector<Ring> MarchingSquares(const uint8_t* mask, int32_t width, int32_t he
     }
   }
 
+  const StartMap byStart(segs);
   std::vector<uint8_t> visited(segs.size(), 0);
+  Ring ring;
   for (size_t first = 0; first < segs.size(); ++first) {
     if (visited[first]) continue;
-    Ring ring;
+    ring.clear();
     size_t cur = first;
     size_t steps = 0;
     for (;;) {
       visited[cur] = 1;
       ring.push_back(grid.Crossing(segs[cur].start));
-      const auto it = byStart.find(segs[cur].end);
-      if (it == byStart.end() || visited[it->second] || ++steps > segs.size()) break;
-      cur = it->second;
+      uint32_t next = 0;
+      if (!byStart.Find(segs[cur].end, next) || visited[next] || ++steps > segs.size()) break;
+      cur = next;
     }
     if (ring.size() < 3) continue;
-    std::reverse(ring.begin(), ring.end());
-    rings.push_back(std::move(ring));
+    rings.emplace_back(ring.rbegin(), ring.rend());
   }
   return rings;
 }

@@ -9,6 +9,7 @@
 #include "shape/ExtrudeLevels.h"
 #include "shape/ExtrudeOutput.h"
 #include "shape/ExtrudeSimple.h"
+#include "shape/InsetReach.h"
 #include "shape/Rings.h"
 #include "shape/RingsApart.h"
 
@@ -139,7 +140,8 @@ Paths64 LevelRings(const Paths64& source, double d, double gap, double texel, do
   const double arc = std::min(std::max(0.004 * d, 0.2 * texel), 0.25 * gap);
   const double arcTolerance = std::max(arc * s, 1.0);
   ClipperOffset offset(2.0, arcTolerance);
-  offset.AddPaths(source, JoinType::Round, EndType::Polygon);
+  offset.AddPaths(RingsAnInsetLeaves(source, d * s, arcTolerance + 4.0), JoinType::Round,
+                  EndType::Polygon);
   Paths64 rings, kept;
   if (!offset.Execute(-d * s, rings)) return kept;
   if (cancel && cancel->load(std::memory_order_relaxed)) return kept;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numeric>
 
+#include "shape/RingSearch.h"
+
 namespace dvk {
 namespace {
 
@@ -56,25 +58,52 @@ bool BoxContains(const RingSummary& outer, const RingSummary& inner) {
          outer.maxY >= inner.maxY;
 }
 
-bool InsideEvenOdd(const Path64& ring, double sx, double sy) {
-  bool inside = false;
+// Toggles inside when the edge from prev to cur crosses the ray from the
+// sample to the right.
+void Cross(const Point64& prev, const Point64& cur, double sx, double sy, bool& inside) {
+  const double xp = double(prev.x), yp = double(prev.y);
+  const double xc = double(cur.x), yc = double(cur.y);
+  if ((sy < yp) != (sy < yc)) {
+    const double x = (sy - yc) * (xp - xc) / (yp - yc) + xc;
+    if (x > sx) inside = !inside;
+  }
+}
+
+// Rings of fewer points are tested edge by edge; longer ones through their
+// edge rows, built the first time they are asked.
+constexpr size_t kRowsFromPoints = 64;
+
+struct Candidate {
+  const Path64* ring = nullptr;
+  EdgeRows rows;
+  bool hasRows = false;
+};
+
+bool InsideEvenOdd(Candidate& candidate, double sx, double sy) {
+  const Path64& ring = *candidate.ring;
   const size_t n = ring.size();
-  for (size_t i = 0; i < n; ++i) {
-    const Point64& prev = ring[(i + n - 1) % n];
-    const Point64& cur = ring[i];
-    const double xp = double(prev.x), yp = double(prev.y);
-    const double xc = double(cur.x), yc = double(cur.y);
-    if ((sy < yp) != (sy < yc)) {
-      const double x = (sy - yc) * (xp - xc) / (yp - yc) + xc;
-      if (x > sx) inside = !inside;
-    }
+  bool inside = false;
+  if (n < kRowsFromPoints) {
+    for (size_t i = 0; i < n; ++i) Cross(ring[(i + n - 1) % n], ring[i], sx, sy, inside);
+    return inside;
+  }
+  if (!candidate.hasRows) {
+    std::vector<double> ys(n);
+    for (size_t i = 0; i < n; ++i) ys[i] = double(ring[i].y);
+    BuildEdgeRows(ys, candidate.rows);
+    candidate.hasRows = true;
+  }
+  const uint32_t *first = nullptr, *last = nullptr;
+  EdgesNear(candidate.rows, sy, &first, &last);
+  for (const uint32_t* e = first; e != last; ++e) {
+    Cross(ring[(*e + n - 1) % n], ring[*e], sx, sy, inside);
   }
   return inside;
 }
 
 // Two of three edge-midpoint samples (nudged off the integer grid) decide, so
 // a ring sharing edges or vertices with the candidate is still placed.
-bool MostlyInside(const Path64& candidate, const Path64& ring) {
+bool MostlyInside(Candidate& candidate, const Path64& ring) {
   const size_t w = ring.size();
   int votes = 0;
   for (size_t j = 0; j < 3; ++j) {
@@ -136,15 +165,39 @@ void NestEvenOdd(const std::vector<const Path64*>& rings, std::vector<int32_t>& 
   std::stable_sort(order.begin(), order.end(),
                    [&](int32_t a, int32_t b) { return summary[a].area > summary[b].area; });
 
+  std::vector<uint32_t> position(n);
+  std::vector<SearchBox> boxes(n);
+  std::vector<Candidate> candidates(n);
+  for (size_t k = 0; k < n; ++k) position[size_t(order[k])] = uint32_t(k);
+  for (size_t i = 0; i < n; ++i) {
+    const RingSummary& b = summary[i];
+    boxes[i] = {double(b.minX), double(b.minY), double(b.maxX), double(b.maxY)};
+    candidates[i].ring = rings[i];
+  }
+  // Rounding to double keeps the order of coordinates, so the tree finds
+  // every box that contains another exactly (and a few more).
+  BoxTree tree;
+  BuildBoxTree(boxes, tree);
+
+  // The parent is the nearest larger ring in the sorted order whose box holds
+  // the ring's box and that holds two of its three samples.
   std::vector<int32_t> parent(n, -1);
+  std::vector<uint32_t> found;
   for (size_t k = 1; k < n; ++k) {
     const int32_t c = order[k];
-    for (size_t pos = k; pos-- > 0;) {
-      const int32_t cand = order[pos];
-      if (!BoxContains(summary[cand], summary[c])) continue;
-      if (!(summary[c].area < summary[cand].area)) continue;
-      if (MostlyInside(*rings[cand], *rings[c])) {
-        parent[c] = cand;
+    BoxesContaining(tree, boxes[size_t(c)], found);
+    found.erase(std::remove_if(found.begin(), found.end(),
+                               [&](uint32_t cand) {
+                                 return position[cand] >= k ||
+                                        !BoxContains(summary[cand], summary[c]) ||
+                                        !(summary[c].area < summary[cand].area);
+                               }),
+                found.end());
+    std::sort(found.begin(), found.end(),
+              [&](uint32_t a, uint32_t b) { return position[a] > position[b]; });
+    for (const uint32_t cand : found) {
+      if (MostlyInside(candidates[cand], *rings[c])) {
+        parent[c] = int32_t(cand);
         depth[c] = depth[cand] + 1;
         break;
       }

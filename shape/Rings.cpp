@@ -1,9 +1,11 @@
 #include "shape/Rings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "shape/ClipperUnion.h"
+#include "shape/RingSearch.h"
 
 namespace dvk {
 namespace {
@@ -23,22 +25,42 @@ Box Bounds(const Ring& ring) {
   return b;
 }
 
-bool Contains(const Box& outer, const Box& inner) {
-  return outer.minX <= inner.minX && outer.minY <= inner.minY && outer.maxX >= inner.maxX &&
-         outer.maxY >= inner.maxY;
+// Toggles inside when the edge from a to b crosses the ray from p to the right.
+void Cross(const V2& a, const V2& b, const V2& p, bool& inside) {
+  if ((a.y > p.y) != (b.y > p.y)) {
+    const double x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
+    if (p.x < x) inside = !inside;
+  }
 }
 
+// Rings of fewer points are tested edge by edge; longer ones through their
+// edge rows, built the first time they are asked.
+constexpr size_t kRowsFromPoints = 64;
+
+struct Container {
+  const Ring* ring = nullptr;
+  EdgeRows rows;
+  bool hasRows = false;
+};
+
 // Even-odd point-in-ring test.
-bool Inside(const Ring& ring, const V2& p) {
+bool Inside(Container& container, const V2& p) {
+  const Ring& ring = *container.ring;
+  const size_t n = ring.size();
   bool inside = false;
-  for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
-    const V2& a = ring[j];
-    const V2& b = ring[i];
-    if ((a.y > p.y) != (b.y > p.y)) {
-      const double x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
-      if (p.x < x) inside = !inside;
-    }
+  if (n < kRowsFromPoints) {
+    for (size_t i = 0, j = n - 1; i < n; j = i++) Cross(ring[j], ring[i], p, inside);
+    return inside;
   }
+  if (!container.hasRows) {
+    std::vector<double> ys(n);
+    for (size_t i = 0; i < n; ++i) ys[i] = ring[i].y;
+    BuildEdgeRows(ys, container.rows);
+    container.hasRows = true;
+  }
+  const uint32_t *first = nullptr, *last = nullptr;
+  EdgesNear(container.rows, p.y, &first, &last);
+  for (const uint32_t* e = first; e != last; ++e) Cross(ring[(*e + n - 1) % n], ring[*e], p, inside);
   return inside;
 }
 
@@ -142,18 +164,38 @@ std::vector<Poly> NestRings(std::vector<Ring> rings, double minArea) {
     polys.push_back(Poly{rings[kept[k]], {}});
   }
 
+  // Holes look only among the positive rings whose boxes hold theirs.
+  std::vector<size_t> positive;
+  std::vector<SearchBox> boxes;
+  std::vector<Container> containers;
+  for (size_t k = 0; k < kept.size(); ++k) {
+    // A ring whose area is not a number holds no hole.
+    if (info[k].area <= 0.0 || std::isnan(info[k].area)) continue;
+    const Box& b = info[k].box;
+    positive.push_back(k);
+    boxes.push_back({b.minX, b.minY, b.maxX, b.maxY});
+    containers.emplace_back();
+    containers.back().ring = &rings[kept[k]];
+  }
+  BoxTree tree;
+  BuildBoxTree(std::move(boxes), tree);
+
+  // The smallest container wins, the first in input order among equals.
+  std::vector<uint32_t> found;
   for (size_t h = 0; h < kept.size(); ++h) {
     if (info[h].area > 0.0) continue;
     const Ring& hole = rings[kept[h]];
-    size_t container = kept.size();
-    for (size_t k = 0; k < kept.size(); ++k) {
-      if (info[k].area <= 0.0) continue;
-      if (container != kept.size() && info[k].area >= info[container].area) continue;
-      if (!Contains(info[k].box, info[h].box)) continue;
-      if (!Inside(rings[kept[k]], hole[0])) continue;
-      container = k;
+    const Box& hb = info[h].box;
+    BoxesContaining(tree, {hb.minX, hb.minY, hb.maxX, hb.maxY}, found);
+    std::sort(found.begin(), found.end(), [&](uint32_t a, uint32_t b) {
+      const double areaA = info[positive[a]].area, areaB = info[positive[b]].area;
+      return areaA != areaB ? areaA < areaB : a < b;
+    });
+    for (const uint32_t f : found) {
+      if (!Inside(containers[f], hole[0])) continue;
+      polys[polyOf[positive[f]]].holes.push_back(hole);
+      break;
     }
-    if (container != kept.size()) polys[polyOf[container]].holes.push_back(hole);
   }
   return polys;
 }

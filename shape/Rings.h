@@ -29,7 +29,8 @@ void RdpRange(const Ring& ring, size_t first, size_t last, double epsilonSq,
 // Groups rings into outlines with holes by area sign: rings with |area| below
 // minArea go; each positive ring becomes a Poly (input order); each other ring
 // becomes a hole of the smallest positive ring that contains its first point,
-// or goes when there is none. Orientation is kept as given.
+// or goes when there is none. Orientation is kept as given. A ring whose
+// area is not a number holds no hole.
 std::vector<Poly> NestRings(std::vector<Ring> rings, double minArea);
 
 // Non-zero union of rings of any orientation and overlap, at 6 decimal places,

@@ -83,13 +83,23 @@ class SegmentGrid {
     const int32_t c0 = std::max(c - K, 0), c1 = std::min(c + K, cols_ - 1);
     const int32_t r0 = std::max(r - K, 0), r1 = std::min(r + K, rows_ - 1);
     double best = Scan(size_t(r) * size_t(cols_) + size_t(c), x, y, limitSq);
-    for (int32_t row = r0; row <= r1; ++row) {
-      const double gy = Gap(v, row, rows_);
-      for (int32_t col = c0; col <= c1; ++col) {
-        if (row == r && col == c) continue;
-        const double gx = Gap(u, col, cols_);
-        if ((gx * gx + gy * gy) * bucket_ * bucket_ >= best) continue;
-        best = Scan(size_t(row) * size_t(cols_) + size_t(col), x, y, best);
+    // Ring by ring outwards: every bucket of ring d is at least d - 1
+    // buckets away, so once that is beyond the best no later ring counts.
+    auto visit = [&](int32_t row, int32_t col) {
+      const double gx = Gap(u, col, cols_), gy = Gap(v, row, rows_);
+      if ((gx * gx + gy * gy) * bucket_ * bucket_ >= best) return;
+      best = Scan(size_t(row) * size_t(cols_) + size_t(col), x, y, best);
+    };
+    for (int32_t d = 1; d <= K; ++d) {
+      const double near = std::max(double(d - 1) - 1e-6, 0.0);
+      if (near * near * bucket_ * bucket_ >= best) break;
+      for (int32_t col = std::max(c - d, c0); col <= std::min(c + d, c1); ++col) {
+        if (r - d >= r0) visit(r - d, col);
+        if (r + d <= r1) visit(r + d, col);
+      }
+      for (int32_t row = std::max(r - d + 1, r0); row <= std::min(r + d - 1, r1); ++row) {
+        if (c - d >= c0) visit(row, c - d);
+        if (c + d <= c1) visit(row, c + d);
       }
     }
     return best;
@@ -217,7 +227,10 @@ void BuildSdfFromPolys(const std::vector<Poly>& polys, double minX, double minY,
   out.sdfRange = float(r);
   out.strokeHalfWidth = stroke;
 
-  const SegmentGrid grid(CollectSegments(polys), minX, minY, dx, dy, std::max(2.0 * t, r));
+  // Buckets of at most eight texels: a wide range over a dense outline would
+  // otherwise put thousands of segments in each bucket a tile looks at.
+  const SegmentGrid grid(CollectSegments(polys), minX, minY, dx, dy,
+                         std::max(2.0 * t, std::min(r, 8.0 * t)));
   const int32_t K = int32_t(std::ceil(r / grid.Bucket()));
   const double threshold = r / t + 2.0;
   const double rSq = r * r;

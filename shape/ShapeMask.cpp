@@ -3,6 +3,7 @@
 
 #include "shape/Contours.h"
 #include "shape/Extrude.h"
+#include "shape/FlatTriangles.h"
 #include "shape/Rings.h"
 #include "shape/RingsApart.h"
 #include "shape/Sdf.h"
@@ -45,15 +46,22 @@ void FitPointBudget(std::vector<Poly>& polys, int32_t maxPoints, double px) {
     rings.push_back(&poly.outer);
     for (Ring& hole : poly.holes) rings.push_back(&hole);
   }
+  // Rings of fewer than 8 points are never simplified: they stand for
+  // themselves, and once no ring has 8 points further rounds change nothing.
+  std::vector<Ring> last(rings.size());
+  std::vector<const Ring*> before(rings.size());
   while (uint64_t(CountPoints(polys)) > budget && tolerance < 50.0 * px) {
     tolerance *= 2.0;
-    std::vector<Ring> last(rings.size());
-    std::vector<const Ring*> before(rings.size());
+    bool any = false;
     for (size_t i = 0; i < rings.size(); ++i) {
+      before[i] = rings[i];
+      if (rings[i]->size() < 8) continue;
+      any = true;
       last[i] = *rings[i];
       before[i] = &last[i];
       SimplifyRing(*rings[i], tolerance);
     }
+    if (!any) break;
     KeepRingsApart(rings, before);
   }
 }
@@ -112,6 +120,8 @@ bool BuildShapeFromMask(const uint8_t* mask, int32_t width, int32_t height, floa
   const std::vector<Poly> polys = MaskToPolys(mask, width, height, aspect, options, crop, px);
   if (ShapeCancelled(options)) return FailShape(out, kShapeCancelled);
   if (polys.empty()) return FailShape(out, "empty shape");
+  if (FlatTriangleCount(polys) > uint64_t(std::max<int64_t>(options.maxTriangles, 0)))
+    return FailShape(out, kShapeTooManyTriangles);
 
   out.depth = options.depth;
   out.aspect = aspect;

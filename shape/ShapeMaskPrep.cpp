@@ -10,6 +10,21 @@ constexpr double kCornerCos = 0.64278760968654;  // cos 50 deg
 constexpr float kSoftLow = 13.0f;
 constexpr float kSoftHigh = 242.0f;
 
+// The corner test without square roots where its answer is clear: 1 for a
+// corner, 0 for none, -1 when only the exact lengths can tell (a cosine
+// within rounding of the limit, or lengths too small to square).
+int QuickCorner(double ux, double uy, double vx, double vy) {
+  const double uu = ux * ux + uy * uy, vv = vx * vx + vy * vy;
+  if (!(uu > 1e-280 && vv > 1e-280 && uu < 1e280 && vv < 1e280)) return -1;
+  const double dot = ux * vx + uy * vy;
+  if (dot < 0.0) return 1;
+  const double cosSq = dot * dot / (uu * vv);
+  const double limitSq = kCornerCos * kCornerCos;
+  if (cosSq < limitSq * (1.0 - 1e-9)) return 1;
+  if (cosSq > limitSq * (1.0 + 1e-9)) return 0;
+  return -1;
+}
+
 }  // namespace
 
 int32_t MaskLevelByte(float threshold) {
@@ -92,10 +107,19 @@ void SmoothRingKeepCorners(Ring& ring, int32_t passes, double maxShift) {
     const V2& p = origin[j];
     const V2& b = origin[(j + 2) % n];
     const double ux = p.x - a.x, uy = p.y - a.y, vx = b.x - p.x, vy = b.y - p.y;
+    const int quick = QuickCorner(ux, uy, vx, vy);
+    if (quick >= 0) {
+      corner[j] = uint8_t(quick);
+      continue;
+    }
     const double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
     if (lu > 0.0 && lv > 0.0 && (ux * vx + uy * vy) / (lu * lv) < kCornerCos) corner[j] = 1;
   }
   Ring next(n);
+  // Squared shifts below this are surely within maxShift, whatever the
+  // rounding of the exact length; 0 (never) when the square underflows.
+  const double maxSq = maxShift * maxShift;
+  const double nearSq = maxSq > 1e-280 ? maxSq * (1.0 - 1e-9) : 0.0;
   for (int32_t pass = 0; pass < passes; ++pass) {
     for (const double f : {0.5, -0.53}) {
       for (size_t j = 0; j < n; ++j) {
@@ -109,8 +133,11 @@ void SmoothRingKeepCorners(Ring& ring, int32_t passes, double maxShift) {
         const V2& nxt = ring[(j + 1) % n];
         V2 q{p.x + f * ((prev.x + nxt.x) * 0.5 - p.x), p.y + f * ((prev.y + nxt.y) * 0.5 - p.y)};
         const double dx = q.x - o.x, dy = q.y - o.y;
-        const double dist = std::hypot(dx, dy);
-        if (dist > maxShift) q = {o.x + dx * (maxShift / dist), o.y + dy * (maxShift / dist)};
+        // Well inside the circle no exact length is needed.
+        if (!(dx * dx + dy * dy < nearSq)) {
+          const double dist = std::hypot(dx, dy);
+          if (dist > maxShift) q = {o.x + dx * (maxShift / dist), o.y + dy * (maxShift / dist)};
+        }
         next[j] = q;
       }
       ring.swap(next);

@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include "core/FontSet.h"
 #include "core/TextContours.h"
@@ -52,6 +55,43 @@ TEST(Shape2Obj, PositionsReadBackExactly) {
   }
   EXPECT_EQ(differ, 0u);
   std::remove(obj.c_str());
+}
+
+// Every numeric option takes a finite number written out in full; anything
+// else ends the tool with status 2 and names the option, before any work.
+TEST(Shape2Obj, NumbersMustBeFinite) {
+  const std::string dir = test::MakeTempDir("shape2obj");
+  const std::string tool = std::string(DVK_BINARY_DIR) + "/tools/shape2obj/shape2obj";
+  const struct {
+    const char* option;
+    const char* value;
+    bool ok;
+  } cases[] = {
+      {"--smooth", "nan", false},   {"--smooth", "-nan", false}, {"--smooth", "inf", false},
+      {"--smooth", "-inf", false},  {"--smooth", "NAN", false},  {"--smooth", "infinity", false},
+      {"--smooth", "1e39", false},  {"--smooth", "", false},     {"--smooth", "0.2x", false},
+      {"--smooth", "x", false},     {"--smooth", "0.3", true},   {"--level", "nan", false},
+      {"--level", "-inf", false},   {"--level", "0.5 ", false},  {"--level", "0.4", true},
+      {"--font", "nan", false},     {"--font", "1.5", false},    {"--font", "", false},
+      {"--font", "99999999999", false}, {"--font", "2", true},
+  };
+  for (const auto& c : cases) {
+    const std::string err = dir + "/err.txt";
+    const std::string source = std::string(c.option) == "--level" ? "--mask @logo" : "--text Hi";
+    const std::string command = tool + " " + source + " " + c.option + " '" + c.value +
+                                "' --obj " + dir + "/out.obj > /dev/null 2> " + err;
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << command;
+    std::ifstream in(err);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (c.ok) {
+      EXPECT_EQ(WEXITSTATUS(status), 0) << command << "\n" << text;
+      continue;
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 2) << command;
+    EXPECT_NE(text.find(std::string("shape2obj: ") + c.option + " needs a"), std::string::npos)
+        << command << "\n" << text;
+  }
 }
 
 }  // namespace

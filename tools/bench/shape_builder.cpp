@@ -1,6 +1,6 @@
 // The shape builder's two entry points, whole and by stage: "Hello World" in
-// the fallback font at the text job's settings, a 1920 x 1080 logo mask and a
-// noisy clip mask of that size.
+// the fallback font at the text job's settings, a 1920 x 1080 logo mask, a
+// noisy clip mask of that size, and dense 2048 x 2048 pictures.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -15,6 +15,7 @@
 #include "shape/ShapeBuilder.h"
 #include "shape/ShapeCommon.h"
 #include "shape/ShapeMaskPrep.h"
+#include "tools/bench/shape_dense_mask.h"
 #include "tools/bench/shape_logo_mask.h"
 
 namespace {
@@ -124,6 +125,30 @@ void BM_ClipMaskWhole(benchmark::State& state) {
   RunMaskWhole(state, dvk::bench::NoisyClipMask(1920, 1080));
 }
 BENCHMARK(BM_ClipMaskWhole)->Unit(benchmark::kMillisecond);
+
+// The largest pictures the logo and clip jobs hand over, full of small rings:
+// each builds or is refused. Arguments: kind (0 halftone dots, 1 4-px checks,
+// 2 50 % salt noise), side and smoothing in percent (25 is the plug-in's
+// default); the small ones have few enough points for inset levels.
+void BM_DenseMask(benchmark::State& state) {
+  const int32_t side = int32_t(state.range(1));
+  const std::vector<uint8_t> mask =
+      dvk::bench::DenseMask(dvk::bench::DenseKind(state.range(0)), side, side);
+  dvk::ShapeOptions options;
+  options.smoothing = float(state.range(2)) / 100.0f;
+  dvk::MeshData mesh;
+  for (auto _ : state) {
+    dvk::BuildShapeFromMask(mask.data(), side, side, 1.0f, options, mesh);
+    benchmark::DoNotOptimize(mesh.hash);
+  }
+  CountMesh(state, mesh);
+  state.SetLabel(mesh.error.empty() ? "built" : mesh.error);
+}
+BENCHMARK(BM_DenseMask)
+    ->ArgsProduct({{0, 1, 2}, {2048}, {50, 25}})
+    ->ArgsProduct({{0, 1, 2}, {600}, {50}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_MaskStageTrace(benchmark::State& state) {
   const std::vector<uint8_t> mask = dvk::bench::LogoMask(1920, 1080);

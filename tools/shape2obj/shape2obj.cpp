@@ -4,6 +4,8 @@
 //        shape2obj --mask PICTURE.png [--level L] --obj OUT.obj [--sdf OUT.png]
 //        (--mask @logo uses the generated 1920 x 1080 test logo)
 //        either form also takes [--view OUT.png] [--wire] [--smooth S]
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +54,33 @@ std::string Unescape(const std::string& text) {
   return out;
 }
 
+// The whole of text as a finite number; anything else (nan, inf, "1x",
+// an empty string) is refused with a message.
+bool ParseFloat(const std::string& key, const char* text, float& value) {
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(text, &end);
+  if (end == text || *end != '\0' || errno == ERANGE || !std::isfinite(v) ||
+      !std::isfinite(float(v))) {
+    std::fprintf(stderr, "shape2obj: %s needs a finite number, not '%s'\n", key.c_str(), text);
+    return false;
+  }
+  value = float(v);
+  return true;
+}
+
+bool ParseInt(const std::string& key, const char* text, int& value) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) {
+    std::fprintf(stderr, "shape2obj: %s needs a whole number, not '%s'\n", key.c_str(), text);
+    return false;
+  }
+  value = int(v);
+  return true;
+}
+
 bool ParseArgs(int argc, char** argv, Args& a) {
   for (int i = 1; i < argc; ++i) {
     const std::string k = argv[i];
@@ -64,15 +93,15 @@ bool ParseArgs(int argc, char** argv, Args& a) {
       a.text = Unescape(argv[++i]);
       a.haveText = true;
     } else if (k == "--font") {
-      a.fontRow = std::atoi(argv[++i]);
+      if (!ParseInt(k, argv[++i], a.fontRow)) return false;
     } else if (k == "--font-file") {
       a.fontFile = argv[++i];
     } else if (k == "--mask") {
       a.mask = argv[++i];
     } else if (k == "--level") {
-      a.level = float(std::atof(argv[++i]));
+      if (!ParseFloat(k, argv[++i], a.level)) return false;
     } else if (k == "--smooth") {
-      a.smooth = float(std::atof(argv[++i]));
+      if (!ParseFloat(k, argv[++i], a.smooth)) return false;
     } else if (k == "--obj") {
       a.obj = argv[++i];
     } else if (k == "--sdf") {

@@ -1,0 +1,148 @@
+#include "shape/RingSearch.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dvk {
+namespace {
+
+constexpr uint32_t kLeafBoxes = 8;
+constexpr size_t kListedPerPoint = 8;
+
+bool Contains(const SearchBox& outer, const SearchBox& inner) {
+  return outer.minX <= inner.minX && outer.minY <= inner.minY && outer.maxX >= inner.maxX &&
+         outer.maxY >= inner.maxY;
+}
+
+SearchBox Union(const SearchBox& a, const SearchBox& b) {
+  return {std::min(a.minX, b.minX), std::min(a.minY, b.minY), std::max(a.maxX, b.maxX),
+          std::max(a.maxY, b.maxY)};
+}
+
+// Builds the node over ids[first, first + count) and returns its index.
+uint32_t BuildNode(BoxTree& tree, uint32_t first, uint32_t count) {
+  const uint32_t index = uint32_t(tree.nodes.size());
+  tree.nodes.emplace_back();
+  SearchBox box = tree.boxes[tree.ids[first]];
+  for (uint32_t i = first + 1; i < first + count; ++i) box = Union(box, tree.boxes[tree.ids[i]]);
+  tree.nodes[index].box = box;
+  if (count <= kLeafBoxes) {
+    tree.nodes[index].first = first;
+    tree.nodes[index].count = count;
+    return index;
+  }
+  const bool alongX = box.maxX - box.minX >= box.maxY - box.minY;
+  auto centre = [&](uint32_t id) {
+    const SearchBox& b = tree.boxes[id];
+    return alongX ? b.minX + b.maxX : b.minY + b.maxY;
+  };
+  const uint32_t half = count / 2;
+  std::nth_element(tree.ids.begin() + first, tree.ids.begin() + first + half,
+                   tree.ids.begin() + first + count,
+                   [&](uint32_t a, uint32_t b) { return centre(a) < centre(b); });
+  const uint32_t left = BuildNode(tree, first, half);
+  const uint32_t right = BuildNode(tree, first + half, count - half);
+  tree.nodes[index].left = left;
+  tree.nodes[index].right = right;
+  return index;
+}
+
+int64_t RowOf(const EdgeRows& rows, double y) {
+  const double v = (y - rows.y0) * rows.scale;
+  if (!(v >= 0.0)) return 0;
+  if (v >= double(rows.rows)) return rows.rows - 1;
+  return int64_t(v);
+}
+
+}  // namespace
+
+void BuildBoxTree(std::vector<SearchBox> boxes, BoxTree& tree) {
+  tree.boxes = std::move(boxes);
+  tree.ids.clear();
+  tree.nodes.clear();
+  for (uint32_t i = 0; i < tree.boxes.size(); ++i) {
+    const SearchBox& b = tree.boxes[i];
+    if (!std::isnan(b.minX + b.minY + b.maxX + b.maxY)) tree.ids.push_back(i);
+  }
+  if (tree.ids.empty()) return;
+  tree.nodes.reserve(2 * tree.ids.size() / kLeafBoxes + 2);
+  BuildNode(tree, 0, uint32_t(tree.ids.size()));
+}
+
+void BoxesContaining(const BoxTree& tree, const SearchBox& inner, std::vector<uint32_t>& out) {
+  out.clear();
+  if (tree.nodes.empty()) return;
+  uint32_t stack[64];
+  size_t depth = 0;
+  stack[depth++] = 0;
+  while (depth > 0) {
+    const BoxTreeNode& node = tree.nodes[stack[--depth]];
+    // Every box below lies within the node's box.
+    if (!Contains(node.box, inner)) continue;
+    if (node.count > 0) {
+      for (uint32_t i = node.first; i < node.first + node.count; ++i) {
+        if (Contains(tree.boxes[tree.ids[i]], inner)) out.push_back(tree.ids[i]);
+      }
+      continue;
+    }
+    stack[depth++] = node.left;
+    stack[depth++] = node.right;
+  }
+}
+
+void BuildEdgeRows(const std::vector<double>& ys, EdgeRows& rows) {
+  const size_t n = ys.size();
+  rows.y0 = 0.0;
+  rows.scale = 0.0;
+  rows.rows = 1;
+  double lo = HUGE_VAL, hi = -HUGE_VAL;
+  bool finite = true;
+  for (double y : ys) {
+    finite = finite && std::isfinite(y);
+    lo = std::min(lo, y);
+    hi = std::max(hi, y);
+  }
+  // Without a finite extent every edge goes into the one row.
+  if (finite && n > 0 && hi > lo && std::isfinite(hi - lo)) {
+    rows.y0 = lo;
+    int64_t count = int64_t(n);
+    for (;;) {
+      rows.rows = count;
+      rows.scale = double(count) / (hi - lo);
+      size_t listed = 0;
+      for (size_t i = 0; i < n; ++i) {
+        const double a = ys[(i + n - 1) % n], b = ys[i];
+        listed += size_t(RowOf(rows, std::max(a, b)) - RowOf(rows, std::min(a, b)) + 1);
+      }
+      if (listed <= kListedPerPoint * n || count == 1) break;
+      count = std::max<int64_t>(1, count / 4);
+    }
+  }
+  rows.start.assign(size_t(rows.rows) + 1, 0);
+  auto span = [&](size_t i, int64_t& r0, int64_t& r1) {
+    const double a = ys[(i + n - 1) % n], b = ys[i];
+    r0 = RowOf(rows, std::min(a, b));
+    r1 = RowOf(rows, std::max(a, b));
+    if (rows.scale == 0.0) r0 = r1 = 0;
+  };
+  int64_t r0 = 0, r1 = 0;
+  for (size_t i = 0; i < n; ++i) {
+    span(i, r0, r1);
+    for (int64_t r = r0; r <= r1; ++r) ++rows.start[size_t(r) + 1];
+  }
+  for (size_t r = 0; r < size_t(rows.rows); ++r) rows.start[r + 1] += rows.start[r];
+  rows.edges.resize(rows.start.back());
+  std::vector<uint32_t> fill(rows.start.begin(), rows.start.end() - 1);
+  for (size_t i = 0; i < n; ++i) {
+    span(i, r0, r1);
+    for (int64_t r = r0; r <= r1; ++r) rows.edges[fill[size_t(r)]++] = uint32_t(i);
+  }
+}
+
+void EdgesNear(const EdgeRows& rows, double y, const uint32_t** first, const uint32_t** last) {
+  const size_t r = rows.scale == 0.0 ? 0 : size_t(RowOf(rows, y));
+  *first = rows.edges.data() + rows.start[r];
+  *last = rows.edges.data() + rows.start[r + 1];
+}
+
+}  // namespace dvk

@@ -1,0 +1,118 @@
+// Dense masks and the early triangle count: the flat count of the outline
+// never exceeds what the build makes, so a mask that fits the triangle budget
+// is never refused by it, and one over it is refused before the distance
+// field and the extrusion.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "shape/FlatTriangles.h"
+#include "shape/ShapeBuilder.h"
+#include "shape/ShapeMaskPrep.h"
+#include "tools/bench/shape_dense_mask.h"
+#include "tools/bench/shape_logo_mask.h"
+
+namespace dvk {
+namespace {
+
+struct MaskCase {
+  std::string name;
+  int32_t width, height;
+  std::vector<uint8_t> mask;
+  float threshold, smoothing;
+};
+
+std::vector<MaskCase> Cases() {
+  std::vector<MaskCase> cases;
+  cases.push_back({"logo 2048", 2048, 1152, bench::LogoMask(2048, 1152), 0.5f, 0.5f});
+  cases.push_back({"hard logo 2048", 2048, 1152, bench::LogoMask(2048, 1152, false), 0.5f, 0.0f});
+  cases.push_back({"noisy clip 1920", 1920, 1080, bench::NoisyClipMask(1920, 1080), 0.5f, 0.5f});
+  cases.push_back({"small logo", 200, 120, bench::LogoMask(200, 120), 0.5f, 0.2f});
+  cases.push_back({"halftone", 160, 160, bench::HalftoneMask(160, 160), 0.5f, 0.5f});
+  cases.push_back({"checks", 256, 256, bench::ChecksMask(256, 256), 0.5f, 0.5f});
+  cases.push_back({"salt", 256, 256, bench::SaltMask(256, 256), 0.5f, 0.5f});
+  // Flat (too many points for inset levels): the counts come closest here.
+  cases.push_back({"flat checks", 600, 600, bench::ChecksMask(600, 600), 0.5f, 0.5f});
+  cases.push_back({"flat checks unsmoothed", 512, 512, bench::ChecksMask(512, 512, 3), 0.5f, 0.0f});
+  cases.push_back({"flat salt", 800, 800, bench::SaltMask(800, 800), 0.5f, 0.5f});
+  return cases;
+}
+
+ShapeOptions Options(const MaskCase& c) {
+  ShapeOptions o;
+  o.threshold = c.threshold;
+  o.smoothing = c.smoothing;
+  return o;
+}
+
+// The flat count is a lower bound of the built mesh: with the budget at the
+// built count the mask still builds, one below it is refused.
+TEST(ShapeDense, FlatCountNeverRefusesAMaskThatFits) {
+  for (const MaskCase& c : Cases()) {
+    const float aspect = float(c.width) / float(c.height);
+    ShapeOptions o = Options(c);
+    double px = 0.0;
+    const std::vector<Poly> polys =
+        MaskToPolys(c.mask.data(), c.width, c.height, aspect, o, nullptr, px);
+    MeshData built;
+    ASSERT_TRUE(BuildShapeFromMask(c.mask.data(), c.width, c.height, aspect, o, built))
+        << c.name << ": " << built.error;
+    const uint64_t triangles = built.indices.size() / 3;
+    EXPECT_LE(FlatTriangleCount(polys), triangles) << c.name;
+
+    o.maxTriangles = int32_t(triangles);
+    MeshData again;
+    EXPECT_TRUE(BuildShapeFromMask(c.mask.data(), c.width, c.height, aspect, o, again))
+        << c.name << ": " << again.error;
+    EXPECT_EQ(again.hash, built.hash) << c.name;
+    o.maxTriangles = int32_t(triangles) - 1;
+    EXPECT_FALSE(BuildShapeFromMask(c.mask.data(), c.width, c.height, aspect, o, again)) << c.name;
+    EXPECT_EQ(again.error, kShapeTooManyTriangles) << c.name;
+  }
+}
+
+TEST(ShapeDense, FlatCountTable) {
+  const Ring tri = {{0, 0}, {1, 0}, {0, 1}};
+  const Ring square = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  const struct {
+    const char* name;
+    std::vector<Poly> polys;
+    uint64_t expected;
+  } cases[] = {
+      {"nothing", {}, 0},
+      {"triangle: 6 wall, 1 front, 1 back", {{tri, {}}}, 8},
+      {"square", {{square, {}}}, 12},
+      {"square with a triangle hole", {{square, {tri}}}, 20},
+      {"rings under 3 points add nothing", {{square, {Ring{{0, 0}, {1, 1}}, Ring{}}}}, 12},
+      {"two polys", {{square, {}}, {tri, {}}}, 20},
+      {"a point straight through is not counted", {{{{0, 0}, {0.5, 0}, {1, 0}, {1, 1}, {0, 1}}, {}}}, 12},
+      {"a ring without area adds nothing", {{{{0, 0}, {1, 1}, {2, 2}}, {}}}, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FlatTriangleCount(c.polys), c.expected) << c.name;
+}
+
+// A dense picture far over a small budget is refused with the budget's
+// message, its outline alone already over it; the record is reset.
+TEST(ShapeDense, OverBudgetDenseMaskIsRefused) {
+  const int32_t side = 512;
+  for (const bench::DenseKind kind :
+       {bench::DenseKind::Halftone, bench::DenseKind::Checks, bench::DenseKind::Salt}) {
+    const std::vector<uint8_t> mask = bench::DenseMask(kind, side, side);
+    ShapeOptions o;
+    o.smoothing = 0.5f;
+    double px = 0.0;
+    const uint64_t flat =
+        FlatTriangleCount(MaskToPolys(mask.data(), side, side, 1.0f, o, nullptr, px));
+    EXPECT_GT(flat, 20000u) << int(kind);
+    o.maxTriangles = 20000;
+    MeshData out;
+    EXPECT_FALSE(BuildShapeFromMask(mask.data(), side, side, 1.0f, o, out)) << int(kind);
+    EXPECT_EQ(out.error, kShapeTooManyTriangles) << int(kind);
+    EXPECT_TRUE(out.vertices.empty() && out.indices.empty() && !out.hasSdf) << int(kind);
+  }
+}
+
+}  // namespace
+}  // namespace dvk

@@ -1,0 +1,62 @@
+// Generated dense masks for the shape builder's tests and benchmarks: the
+// pictures with tens of thousands of small rings that a logo or a clip
+// read-back can be: halftone dots, small checks and salt noise. All are
+// hard-edged (0 and 255 only) and seeded, so every run sees the same bytes.
+#pragma once
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace dvk::bench {
+
+enum class DenseKind : int32_t { Halftone = 0, Checks = 1, Salt = 2 };
+
+// Dots on a grid of period pixels whose radius grows from left to right, so
+// that they touch and merge into a net with holes on the right-hand side.
+inline std::vector<uint8_t> HalftoneMask(int32_t width, int32_t height, int32_t period = 8) {
+  std::vector<uint8_t> mask(size_t(width) * size_t(height), 0);
+  const double p = double(period);
+  for (int32_t j = 0; j < height; ++j) {
+    for (int32_t i = 0; i < width; ++i) {
+      const double x = i + 0.5, y = j + 0.5;
+      const double cx = (std::floor(x / p) + 0.5) * p, cy = (std::floor(y / p) + 0.5) * p;
+      const double r = p * (0.15 + 0.55 * x / width);
+      if (std::hypot(x - cx, y - cy) <= r) mask[size_t(j) * size_t(width) + size_t(i)] = 255;
+    }
+  }
+  return mask;
+}
+
+// A checkerboard of side x side pixel squares.
+inline std::vector<uint8_t> ChecksMask(int32_t width, int32_t height, int32_t side = 4) {
+  std::vector<uint8_t> mask(size_t(width) * size_t(height), 0);
+  for (int32_t j = 0; j < height; ++j) {
+    for (int32_t i = 0; i < width; ++i) {
+      if (((i / side) + (j / side)) % 2 == 0) mask[size_t(j) * size_t(width) + size_t(i)] = 255;
+    }
+  }
+  return mask;
+}
+
+// Each pixel inside with probability percent / 100.
+inline std::vector<uint8_t> SaltMask(int32_t width, int32_t height, uint32_t percent = 50,
+                                     uint32_t seed = 1) {
+  std::vector<uint8_t> mask(size_t(width) * size_t(height), 0);
+  uint32_t state = seed * 2654435761u + 12345u;
+  for (uint8_t& m : mask) {
+    state = state * 1664525u + 1013904223u;
+    if ((state >> 8) % 100u < percent) m = 255;
+  }
+  return mask;
+}
+
+inline std::vector<uint8_t> DenseMask(DenseKind kind, int32_t width, int32_t height) {
+  switch (kind) {
+    case DenseKind::Halftone: return HalftoneMask(width, height);
+    case DenseKind::Checks: return ChecksMask(width, height);
+    default: return SaltMask(width, height);
+  }
+}
+
+}  // namespace dvk::bench
