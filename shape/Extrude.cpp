@@ -180,16 +180,17 @@ std::vector<const Path64*> Refs(const Paths64& a, const Paths64* b = nullptr);
 // Nests next inside previous, registers its rings at distance (scaled
 // units) and triangulates the band between the two. False, with the
 // offending rings flagged and the rail and faceTris to be rolled back by the
-// caller, when next does not lie strictly inside previous: one of its rings
-// reaches a point the rail already holds, the nesting is wrong, or the
-// band's triangles do not cover it exactly (rings that cross).
+// caller, when next does not lie strictly inside previous (its rings cross,
+// touch or nest wrongly, or reach a point the rail already holds), or when
+// earcut leaves part of the band unfilled.
 bool PlaceLevel(const Level& previous, Level& next, double distance, double invScale, Rail& rail,
                 Earcut& earcut, std::vector<uint32_t>& faceTris,
                 std::vector<uint8_t>& previousBad, std::vector<uint8_t>& nextBad) {
   NestEvenOdd(next.rings, next.depths, next.groups);
   const std::vector<const Path64*> band = Refs(previous.rings, &next.rings);
   NestEvenOdd(band, next.bandDepths, next.bandGroups);
-  bool ok = CheckNesting(previous.depths, next.depths, next.bandDepths, previousBad, nextBad);
+  bool ok = CheckNesting(previous.rings, previous.depths, next.rings, next.depths,
+                         next.bandDepths, previousBad, nextBad);
   // The offsetter's joins at sharp convex corners pass through the corner
   // itself; such a loop can survive as a spike out to an earlier ring.
   for (size_t j = 0; j < next.rings.size(); ++j) {

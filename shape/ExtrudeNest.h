@@ -4,17 +4,21 @@
 #include <cstdint>
 #include <vector>
 
+#include "shape/ClipperTypes.h"
+
 namespace dvk {
 
-// Flags the rings that keep inner from nesting inside outer: a ring of inner
-// with an even number of outer's rings around it (outside outer's filled
-// region), and a ring of outer with an odd number of inner's around it
-// (inside inner's filled region). outerDepth and innerDepth are the
+// Flags the rings that keep inner from lying strictly inside outer: a ring
+// of one set that crosses or touches a ring of the other (each set must be
+// apart within itself, as a strictly simple union's rings are), a ring of
+// inner with an even number of outer's rings around it (outside outer's
+// filled region), and a ring of outer with an odd number of inner's around
+// it (inside inner's filled region). outerDepth and innerDepth are the
 // NestEvenOdd depths of each set alone, bothDepth those of outer followed
-// by inner. Only rings that neither cross nor touch are judged rightly;
-// crossings show in the band's triangulation instead. Returns true when no
-// ring is flagged.
-bool CheckNesting(const std::vector<int32_t>& outerDepth, const std::vector<int32_t>& innerDepth,
+// by inner. Returns true when no ring is flagged. Exact for coordinates
+// within +-2^24.
+bool CheckNesting(const Paths64& outer, const std::vector<int32_t>& outerDepth,
+                  const Paths64& inner, const std::vector<int32_t>& innerDepth,
                   const std::vector<int32_t>& bothDepth, std::vector<uint8_t>& outerBad,
                   std::vector<uint8_t>& innerBad);
 
