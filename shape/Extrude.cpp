@@ -166,6 +166,16 @@ Paths64 InsidePrevious(Paths64 kept, const Paths64& previous, double gap, double
   return KeepRings(std::move(kept), texel, s);
 }
 
+std::vector<const Path64*> Refs(const Paths64& a, const Paths64* b = nullptr) {
+  std::vector<const Path64*> refs;
+  refs.reserve(a.size() + (b ? b->size() : 0));
+  for (const Path64& p : a) refs.push_back(&p);
+  if (b) {
+    for (const Path64& p : *b) refs.push_back(&p);
+  }
+  return refs;
+}
+
 // The rings of one level with their nesting, alone and in the band below it.
 struct Level {
   Paths64 rings;
@@ -174,8 +184,6 @@ struct Level {
   std::vector<int32_t> bandDepths;
   std::vector<std::vector<int32_t>> bandGroups;
 };
-
-std::vector<const Path64*> Refs(const Paths64& a, const Paths64* b = nullptr);
 
 // Nests next inside previous, registers its rings at distance (scaled
 // units) and triangulates the band between the two. False, with the
@@ -283,16 +291,6 @@ bool StrictlySimple(const Paths64& rings, const std::vector<int32_t>& depths) {
   return !AnyRingsMeet(refs);
 }
 
-std::vector<const Path64*> Refs(const Paths64& a, const Paths64* b) {
-  std::vector<const Path64*> refs;
-  refs.reserve(a.size() + (b ? b->size() : 0));
-  for (const Path64& p : a) refs.push_back(&p);
-  if (b) {
-    for (const Path64& p : *b) refs.push_back(&p);
-  }
-  return refs;
-}
-
 }  // namespace
 
 int32_t ExtrudeBeveled(const std::vector<Poly>& polys, float depth, float uvOffsetX,
@@ -355,7 +353,8 @@ int32_t ExtrudeBeveled(const std::vector<Poly>& polys, float depth, float uvOffs
     Level next;
     next.rings = LevelRings(source, d, gap, texel, s, cancel);
     if (cancelled()) return built;
-    size_t railSize = rail.entries.size(), faceSize = faceTris.size();
+    const size_t railSize = rail.entries.size();
+    size_t faceSize = faceTris.size();
     for (int attempt = 0;; ++attempt) {
       if (PlaceLevel(previous, next, d * s, invScale, rail, earcut, faceTris, previousBad,
                      nextBad)) {

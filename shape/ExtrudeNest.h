@@ -9,8 +9,8 @@
 namespace dvk {
 
 // Flags the rings that keep inner from lying strictly inside outer: a ring
-// of one set that crosses or touches a ring of the other (each set must be
-// apart within itself, as a strictly simple union's rings are), a ring of
+// that crosses or touches itself or another (outer's rings must be apart
+// within themselves; they are not tested against each other), a ring of
 // inner with an even number of outer's rings around it (outside outer's
 // filled region), and a ring of outer with an odd number of inner's around
 // it (inside inner's filled region). outerDepth and innerDepth are the

@@ -19,8 +19,9 @@ size_t KeepRingsApart(std::vector<Ring*>& rings, const std::vector<const Ring*>&
 // integer coordinates within +-2^24.
 bool AnyRingsMeet(const std::vector<const Ring*>& rings);
 
-// One flag per ring: 1 where a ring before split crosses or touches one
-// from split on (rings of the same side are not tested against each other).
+// One flag per ring: 1 where it crosses or touches itself or another ring,
+// except that rings before split are not tested against each other (nor
+// themselves): they are known to be apart.
 std::vector<uint8_t> RingsMeeting(const std::vector<const Ring*>& rings, size_t split);
 
 }  // namespace dvk

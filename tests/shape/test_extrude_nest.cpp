@@ -37,6 +37,8 @@ TEST(ExtrudeNest, NestingTable) {
       {"poking out", {Box(0, 0, 10, 10)}, {{{2, 2}, {8, 2}, {12, 5}, {8, 8}, {2, 8}}}, {1}, {1}},
       {"touching at a point", {Box(0, 0, 10, 10)}, {{{2, 2}, {10, 5}, {2, 8}}}, {1}, {1}},
       {"sharing an edge", {Box(0, 0, 10, 10)}, {Box(0, 0, 5, 5)}, {1}, {1}},
+      {"crossing itself", {Box(0, 0, 10, 10)},
+       {Box(1, 1, 3, 3), {{4, 4}, {8, 4}, {4, 8}, {8, 8}}}, {0}, {0, 1}},
       // The hole before lies inside the new level's filled part.
       {"hole swallowed", {Box(0, 0, 20, 20), Box(8, 8, 12, 12, false)}, {Box(2, 2, 18, 18)},
        {0, 1}, {0}},

@@ -232,6 +232,9 @@ TEST(ShapeSound, TextsThatOnceBroke) {
        "v mV2-ebi/NK|*\xC3\x9Fg\xC2\xB6n"},
       {"overlapping lines with accents in Retro Script", Builtin(14),
        "I0\xE1\xBA\xA4)\xC4\x9F" "6\xC5\x9E" "cl0a |, .75!p \\ \nl \xE1\xBA\xAB MR&bO\xC3\x85x:e0T5VVI:*Lj |9w"},
+      // A level ring that the offsetter left crossing itself.
+      {"self-crossing level in Exo 2 Black", exo,
+       "Yr~\xE1\xBA\xABP-)QUt\nXM\\oLC5vT meo\xE1\xBB\x98Q` :Xq\xE1\xBA\xA4H\xC2\xB0& "},
   };
   Failures f;
   for (const auto& c : cases) f.Add(c.name, TextFaults(c.font, c.text, ShapeOptions()));
