@@ -31,9 +31,8 @@ bool Meet(const V2& a, const V2& b, const V2& c, const V2& d) {
 }
 
 // Rings that cross or touch, one flag per ring, found through a grid of
-// cells about two mean segment lengths wide. With split above 0 rings
-// before split are not tested against each other.
-std::vector<uint8_t> Meeting(const std::vector<const Ring*>& rings, size_t split = 0) {
+// cells about two mean segment lengths wide.
+std::vector<uint8_t> Meeting(const std::vector<const Ring*>& rings) {
   std::vector<uint8_t> bad(rings.size(), 0);
   double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL, length = 0.0;
   size_t count = 0;
@@ -99,7 +98,6 @@ std::vector<uint8_t> Meeting(const std::vector<const Ring*>& rings, size_t split
       for (size_t v = u + 1; v < hi; ++v) {
         const Seg t = cells[v].second;
         if (bad[s.ring] && bad[t.ring]) continue;
-        if (s.ring < split && t.ring < split) continue;
         const Ring& rt = *rings[t.ring];
         const size_t n = rt.size();
         if (s.ring == t.ring && s.index == t.index) continue;
@@ -132,10 +130,6 @@ bool AnyRingsMeet(const std::vector<const Ring*>& rings) {
     if (b) return true;
   }
   return false;
-}
-
-std::vector<uint8_t> RingsMeeting(const std::vector<const Ring*>& rings, size_t split) {
-  return Meeting(rings, split);
 }
 
 size_t KeepRingsApart(std::vector<Ring*>& rings, const std::vector<const Ring*>& before) {

@@ -1,8 +1,6 @@
 // Keeps simplified or smoothed rings from crossing or touching themselves or
 // each other: a ring that does goes back to its form before the change.
 #pragma once
-#include <cstddef>
-#include <cstdint>
 #include <vector>
 
 #include "core/MeshData.h"
@@ -18,10 +16,5 @@ size_t KeepRingsApart(std::vector<Ring*>& rings, const std::vector<const Ring*>&
 // True when any of rings crosses or touches itself or another. Exact for
 // integer coordinates within +-2^24.
 bool AnyRingsMeet(const std::vector<const Ring*>& rings);
-
-// One flag per ring: 1 where it crosses or touches itself or another ring,
-// except that rings before split are not tested against each other (nor
-// themselves): they are known to be apart.
-std::vector<uint8_t> RingsMeeting(const std::vector<const Ring*>& rings, size_t split);
 
 }  // namespace dvk
