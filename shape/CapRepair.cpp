@@ -74,11 +74,11 @@ class EdgeIndex {
       for (size_t k = 0; k < 3; ++k) ends_[fill_[faceTris[t + k]]++] = faceTris[t + (k + 1) % 3];
     }
   }
-  bool Has(uint32_t a, uint32_t b) const {
-    for (uint32_t i = first_[a]; i < first_[a + 1]; ++i) {
-      if (ends_[i] == b) return true;
-    }
-    return false;
+  bool Has(uint32_t a, uint32_t b) const { return Count(a, b) > 0; }
+  uint32_t Count(uint32_t a, uint32_t b) const {
+    uint32_t count = 0;
+    for (uint32_t i = first_[a]; i < first_[a + 1]; ++i) count += ends_[i] == b;
+    return count;
   }
 
  private:
@@ -134,6 +134,27 @@ size_t RepairCracks(const Rail& rail, const std::vector<uint64_t>& outlineKeys,
     faceTris.swap(next);
   }
   return splitTotal;
+}
+
+bool FaceCloses(const Paths64& outline, const Rail& rail, const std::vector<uint32_t>& faceTris) {
+  EdgeIndex edges;
+  edges.Build(faceTris, rail.entries.size());
+  size_t open = 0;
+  for (size_t i = 0; i < faceTris.size(); ++i) {
+    const uint32_t a = faceTris[i], b = faceTris[i - i % 3 + (i + 1) % 3];
+    if (edges.Count(a, b) != 1) return false;
+    if (!edges.Has(b, a)) ++open;
+  }
+  size_t outlineEdges = 0;
+  for (const Path64& path : outline) {
+    const size_t n = path.size();
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t a = rail.pointMap.at(path[i]), b = rail.pointMap.at(path[(i + 1) % n]);
+      if (!edges.Has(a, b) || edges.Has(b, a)) return false;
+      ++outlineEdges;
+    }
+  }
+  return open == outlineEdges;
 }
 
 void LinkCorners(const Rail& rail, std::vector<uint32_t>& faceTris) {

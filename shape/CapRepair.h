@@ -21,6 +21,14 @@ std::vector<uint64_t> OutlineEdgeKeys(const Paths64& outline, const Rail& rail);
 size_t RepairCracks(const Rail& rail, const std::vector<uint64_t>& outlineKeys,
                     std::vector<uint32_t>& faceTris, int maxPasses = 8);
 
+// True when the face triangles close over the outline paths: no directed
+// edge is used twice, and the edges without their reverse are exactly the
+// outline's edges, each run the way its path runs (filled on its left). With
+// every triangle counter-clockwise that means the cap covers the outline
+// once, seamless, and meets the walls edge for edge. Checked before
+// LinkCorners, on the point map's entries.
+bool FaceCloses(const Paths64& outline, const Rail& rail, const std::vector<uint32_t>& faceTris);
+
 // At each sharp convex corner, triangles whose centroid lies behind the
 // corner along the outline take the twin entry (the incoming edge's normal).
 void LinkCorners(const Rail& rail, std::vector<uint32_t>& faceTris);

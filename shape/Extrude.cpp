@@ -7,11 +7,13 @@
 #include "shape/ClipperOffset.h"
 #include "shape/ExtrudeBands.h"
 #include "shape/ExtrudeLevels.h"
+#include "shape/ExtrudeNest.h"
 #include "shape/ExtrudeOutput.h"
 #include "shape/ExtrudeSimple.h"
 #include "shape/InsetReach.h"
 #include "shape/Rings.h"
 #include "shape/RingsApart.h"
+#include "shape/ShapeBuilder.h"
 
 namespace dvk {
 namespace {
@@ -152,23 +154,11 @@ Paths64 LevelRings(const Paths64& source, double d, double gap, double texel, do
   return KeepRings(std::move(rings), texel, s);
 }
 
-// True when a level ring runs through a point the rail already holds. The
-// offsetter's joins at sharp convex corners pass through the corner itself,
-// and where the edges are short such a loop can survive into the result as
-// a spike out to the outline, across the levels before it.
-bool ReachesRail(const Paths64& rings, const Rail& rail) {
-  for (const Path64& ring : rings) {
-    for (const Point64& p : ring) {
-      if (rail.pointMap.count(p)) return true;
-    }
-  }
-  return false;
-}
-
 // The level rings cut back to lie strictly inside the previous level: inside
 // it shrunk by a fraction of the gap between them.
 Paths64 InsidePrevious(Paths64 kept, const Paths64& previous, double gap, double texel,
                        double s) {
+  if (previous.empty()) return {};
   const double margin = 0.25 * gap;
   ClipperOffset offset(2.0, std::max(0.25 * margin * s, 1.0));
   offset.AddPaths(previous, JoinType::Round, EndType::Polygon);
@@ -176,6 +166,114 @@ Paths64 InsidePrevious(Paths64 kept, const Paths64& previous, double gap, double
   if (!offset.Execute(-margin * s, bounds)) return kept;
   ClipStrictlySimple(kept, bounds);
   return KeepRings(std::move(kept), texel, s);
+}
+
+std::vector<const Path64*> Refs(const Paths64& a, const Paths64* b = nullptr) {
+  std::vector<const Path64*> refs;
+  refs.reserve(a.size() + (b ? b->size() : 0));
+  for (const Path64& p : a) refs.push_back(&p);
+  if (b) {
+    for (const Path64& p : *b) refs.push_back(&p);
+  }
+  return refs;
+}
+
+// The rings of one level with their nesting, alone and in the band below it.
+struct Level {
+  Paths64 rings;
+  std::vector<int32_t> depths;
+  std::vector<std::vector<int32_t>> groups;
+  std::vector<int32_t> bandDepths;
+  std::vector<std::vector<int32_t>> bandGroups;
+};
+
+// Nests next inside previous, registers its rings at distance (scaled
+// units) and triangulates the band between the two. False, with the
+// offending rings flagged and the rail and faceTris to be rolled back by the
+// caller, when next does not lie strictly inside previous (its rings cross,
+// touch or nest wrongly, or reach a point the rail already holds), or when
+// earcut leaves part of the band unfilled.
+bool PlaceLevel(const Level& previous, Level& next, double distance, double invScale, Rail& rail,
+                Earcut& earcut, std::vector<uint32_t>& faceTris,
+                std::vector<uint8_t>& previousBad, std::vector<uint8_t>& nextBad) {
+  NestEvenOdd(next.rings, next.depths, next.groups);
+  const std::vector<const Path64*> band = Refs(previous.rings, &next.rings);
+  NestEvenOdd(band, next.bandDepths, next.bandGroups);
+  bool ok = CheckNesting(previous.rings, previous.depths, next.rings, next.depths,
+                         next.bandDepths, previousBad, nextBad);
+  // The offsetter's joins at sharp convex corners pass through the corner
+  // itself; such a loop can survive as a spike out to an earlier ring.
+  for (size_t j = 0; j < next.rings.size(); ++j) {
+    for (const Point64& p : next.rings[j]) {
+      if (!rail.pointMap.count(p)) continue;
+      nextBad[j] = 1;
+      ok = false;
+      break;
+    }
+  }
+  if (!ok) return false;
+  RegisterRails(next.rings, next.depths, distance, invScale, rail);
+  std::vector<uint8_t> uncovered;
+  if (TriangulateBand(band, next.bandGroups, rail, earcut, faceTris, &uncovered)) return true;
+  const size_t n = previous.rings.size();
+  for (size_t i = 0; i < uncovered.size(); ++i) {
+    if (uncovered[i]) (i < n ? previousBad[i] : nextBad[i - n]) = 1;
+  }
+  return false;
+}
+
+struct Box64 {
+  int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+};
+
+Box64 BoxOf(const Path64& ring) {
+  Box64 b{ring[0].x, ring[0].y, ring[0].x, ring[0].y};
+  for (const Point64& p : ring) {
+    b.minX = std::min(b.minX, p.x);
+    b.minY = std::min(b.minY, p.y);
+    b.maxX = std::max(b.maxX, p.x);
+    b.maxY = std::max(b.maxY, p.y);
+  }
+  return b;
+}
+
+bool BoxesMeet(const Box64& a, const Box64& b) {
+  return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
+}
+
+// Ends the levels in the parts of previous that a flagged ring touches: a
+// flagged ring of previous ends its own group, a flagged ring of next every
+// group whose outer ring's box meets its box. Their rings are triangulated
+// flat, as the innermost face there, and leave previous.
+void EndParts(Level& previous, const std::vector<uint8_t>& previousBad, const Level& next,
+              const std::vector<uint8_t>& nextBad, const Rail& rail, Earcut& earcut,
+              std::vector<uint32_t>& faceTris) {
+  std::vector<Box64> badBoxes;
+  for (size_t j = 0; j < next.rings.size(); ++j) {
+    if (nextBad[j]) badBoxes.push_back(BoxOf(next.rings[j]));
+  }
+  Paths64 face, rest;
+  for (const std::vector<int32_t>& group : previous.groups) {
+    bool ends = false;
+    const Box64 box = BoxOf(previous.rings[size_t(group[0])]);
+    for (int32_t r : group) ends = ends || previousBad[size_t(r)];
+    for (const Box64& b : badBoxes) ends = ends || BoxesMeet(box, b);
+    Paths64& to = ends ? face : rest;
+    for (int32_t r : group) to.push_back(previous.rings[size_t(r)]);
+  }
+  TriangulateBand(Refs(face), rail, earcut, faceTris);
+  previous.rings.swap(rest);
+  NestEvenOdd(previous.rings, previous.depths, previous.groups);
+}
+
+// Drops the rail entries from size on, with their points and corner twins.
+void TruncateRail(Rail& rail, size_t size) {
+  for (size_t i = size; i < rail.entries.size(); ++i) {
+    const auto it = rail.pointMap.find(rail.entries[i].pt);
+    if (it != rail.pointMap.end() && it->second >= size) rail.pointMap.erase(it);
+    rail.twins.erase(uint32_t(i));
+  }
+  rail.entries.resize(size);
 }
 
 // True when the rings neither cross nor touch and each winds as its nesting
@@ -193,16 +291,6 @@ bool StrictlySimple(const Paths64& rings, const std::vector<int32_t>& depths) {
     refs[i] = &copies[i];
   }
   return !AnyRingsMeet(refs);
-}
-
-std::vector<const Path64*> Refs(const Paths64& a, const Paths64* b = nullptr) {
-  std::vector<const Path64*> refs;
-  refs.reserve(a.size() + (b ? b->size() : 0));
-  for (const Path64& p : a) refs.push_back(&p);
-  if (b) {
-    for (const Path64& p : *b) refs.push_back(&p);
-  }
-  return refs;
 }
 
 }  // namespace
@@ -248,11 +336,13 @@ int32_t ExtrudeBeveled(const std::vector<Poly>& polys, float depth, float uvOffs
   Rail rail;
   rail.pointMap.reserve(size_t(8 * pointCount));
   RegisterRails(outline, depths, 0.0, invScale, rail);
+  const size_t outlineEntries = rail.entries.size();
   const std::vector<Poly> walls = WallPolys(outline, groups, invScale);
 
   std::vector<uint32_t> faceTris;
   Earcut earcut;
-  Paths64 previous = outline;
+  Level previous{outline, depths, groups, {}, {}};
+  std::vector<uint8_t> previousBad, nextBad;
   int32_t built = 0;
   // A huge outline spends a second or more on one level: the flag is looked
   // at between its steps, and a cancelled build writes nothing.
@@ -262,21 +352,57 @@ int32_t ExtrudeBeveled(const std::vector<Poly>& polys, float depth, float uvOffs
     const double d = levels[k];
     const double below = d - (k > 0 ? levels[k - 1] : 0.0);
     const double gap = k + 1 < levels.size() ? std::min(below, levels[k + 1] - d) : below;
-    Paths64 kept = LevelRings(source, d, gap, texel, s, cancel);
+    Level next;
+    next.rings = LevelRings(source, d, gap, texel, s, cancel);
     if (cancelled()) return built;
-    if (ReachesRail(kept, rail)) kept = InsidePrevious(std::move(kept), previous, below, texel, s);
-    NestEvenOdd(kept, depths, groups);
-    if (cancelled()) return built;
-    RegisterRails(kept, depths, d * s, invScale, rail);
-    TriangulateBand(Refs(previous, &kept), rail, earcut, faceTris);
-    previous.swap(kept);
+    const size_t railSize = rail.entries.size();
+    size_t faceSize = faceTris.size();
+    for (int attempt = 0;; ++attempt) {
+      if (PlaceLevel(previous, next, d * s, invScale, rail, earcut, faceTris, previousBad,
+                     nextBad)) {
+        break;
+      }
+      faceTris.resize(faceSize);
+      TruncateRail(rail, railSize);
+      if (cancelled()) return built;
+      if (attempt == 0) {
+        // Where the outline's edges are shorter than the inset, loops of the
+        // offsetter's joins can survive into a level and reach back across
+        // the levels before it; what lies inside the previous level stays.
+        next.rings = InsidePrevious(std::move(next.rings), previous.rings, below, texel, s);
+      } else if (attempt == 1) {
+        // What still does not nest ends the levels in its part of the cap.
+        EndParts(previous, previousBad, next, nextBad, rail, earcut, faceTris);
+        faceSize = faceTris.size();
+        next.rings = InsidePrevious(std::move(next.rings), previous.rings, below, texel, s);
+      } else {
+        TriangulateBand(Refs(previous.rings), previous.groups, rail, earcut, faceTris);
+        next = Level();
+        break;
+      }
+    }
+    previous = std::move(next);
     ++built;
-    if (previous.empty()) break;
+    if (previous.rings.empty()) break;
   }
   if (cancelled()) return built;
-  if (!previous.empty()) TriangulateBand(Refs(previous), rail, earcut, faceTris);
-
-  RepairCracks(rail, OutlineEdgeKeys(outline, rail), faceTris, kCrackPasses);
+  if (!previous.rings.empty()) {
+    TriangulateBand(Refs(previous.rings), previous.groups, rail, earcut, faceTris);
+  }
+  const std::vector<uint64_t> outlineKeys = OutlineEdgeKeys(outline, rail);
+  RepairCracks(rail, outlineKeys, faceTris, kCrackPasses);
+  if (!FaceCloses(outline, rail, faceTris)) {
+    // A cap that does not meet the walls edge for edge leaves the mesh open;
+    // a flat one, from the outline alone, rather.
+    if (built > 0 || rail.entries.size() > outlineEntries) {
+      TruncateRail(rail, outlineEntries);
+      faceTris.clear();
+      TriangulateBand(Refs(outline), groups, rail, earcut, faceTris);
+      RepairCracks(rail, outlineKeys, faceTris, kCrackPasses);
+      built = 0;
+    }
+    if (!FaceCloses(outline, rail, faceTris)) out.error = kShapePartlyFilled;
+  }
   LinkCorners(rail, faceTris);
 
   // NaN depth counts as none.

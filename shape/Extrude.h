@@ -16,13 +16,17 @@ namespace dvk {
 // carry tan = (inset distance, outward direction x, y, 1); the deepest inset
 // is bevel. texel is the resolution unit that spaces the levels; maxVertices
 // bounds their count. out.uvTransform is set to the uv arguments; no other
-// field besides vertices, indices and bevelSteps is touched. Each Poly's
+// field besides vertices, indices, bevelSteps and the note below is touched. Each Poly's
 // outer ring fills and its holes cut, whatever their direction; rings that
 // cross or touch are united first, and points where the result touches
 // itself are parted, so walls and caps stay manifold. Rings of fewer than 3
 // points or zero area are dropped; with nothing left the mesh gets no
-// vertices and no indices. Once *cancel is set (null: never) the build stops
-// at its next step and writes nothing; the caller checks the flag.
+// vertices and no indices. Every level lies strictly inside the one before
+// it; where one cannot, the levels end there and the cap stays flat inside.
+// A cap that still would not close over the walls is built flat; should
+// even that fail, out.error gets the note "part of the outline could not be
+// filled". Once *cancel is set (null: never) the build stops at its next
+// step and writes nothing; the caller checks the flag.
 int32_t ExtrudeBeveled(const std::vector<Poly>& polys, float depth, float uvOffsetX,
                        float uvOffsetY, float uvScaleX, float uvScaleY, float wallInset,
                        double bevel, double texel, uint64_t maxVertices, MeshData& out,

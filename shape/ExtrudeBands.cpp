@@ -5,25 +5,39 @@
 namespace dvk {
 namespace {
 
-double Cross(const Point64& a, const Point64& b, const Point64& c) {
-  return double(b.x - a.x) * double(c.y - a.y) - double(c.x - a.x) * double(b.y - a.y);
+using I128 = __int128;
+
+// Twice the signed area of a-b-c, exact for coordinates within +-2^62.
+I128 Cross(const Point64& a, const Point64& b, const Point64& c) {
+  return I128(b.x - a.x) * (c.y - a.y) - I128(c.x - a.x) * (b.y - a.y);
+}
+
+// Twice the absolute area of a ring, exact.
+I128 TwiceArea(const Path64& ring) {
+  I128 sum = 0;
+  for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+    sum += I128(ring[j].x) * ring[i].y - I128(ring[i].x) * ring[j].y;
+  }
+  return sum < 0 ? -sum : sum;
 }
 
 }  // namespace
 
-void TriangulateBand(const std::vector<const Path64*>& rings, const Rail& rail, Earcut& earcut,
-                     std::vector<uint32_t>& faceTris) {
-  std::vector<int32_t> depth;
-  std::vector<std::vector<int32_t>> groups;
-  NestEvenOdd(rings, depth, groups);
-
+bool TriangulateBand(const std::vector<const Path64*>& rings,
+                     const std::vector<std::vector<int32_t>>& groups, const Rail& rail,
+                     Earcut& earcut, std::vector<uint32_t>& faceTris,
+                     std::vector<uint8_t>* uncovered) {
+  bool covered = true;
+  if (uncovered) uncovered->assign(rings.size(), 0);
   std::vector<std::vector<std::array<double, 2>>> polygon;
   std::vector<uint32_t> railOf;
   for (const std::vector<int32_t>& group : groups) {
     polygon.clear();
     railOf.clear();
+    I128 expected = 0;
     for (int32_t r : group) {
       const Path64& ring = *rings[size_t(r)];
+      expected += r == group[0] ? TwiceArea(ring) : -TwiceArea(ring);
       polygon.emplace_back();
       polygon.back().reserve(ring.size());
       for (const Point64& p : ring) {
@@ -34,20 +48,37 @@ void TriangulateBand(const std::vector<const Path64*>& rings, const Rail& rail, 
     earcut(polygon);
     const std::vector<unsigned int>& idx = earcut.indices;
 
+    I128 got = 0;
     for (size_t t = 0; t + 2 < idx.size(); t += 3) {
       const uint32_t a = railOf[idx[t]], b = railOf[idx[t + 1]], c = railOf[idx[t + 2]];
       if (a == b || b == c || a == c) continue;
       // A zero-area triangle would be a degenerate face; without it its long
       // edge becomes a crack that the cap repair splits at the middle point.
-      const double cr = Cross(rail.entries[a].pt, rail.entries[b].pt, rail.entries[c].pt);
-      if (cr == 0.0) continue;
-      if (cr < 0.0) {
+      const I128 cr = Cross(rail.entries[a].pt, rail.entries[b].pt, rail.entries[c].pt);
+      if (cr == 0) continue;
+      if (cr < 0) {
         faceTris.insert(faceTris.end(), {a, c, b});
+        got -= cr;
       } else {
         faceTris.insert(faceTris.end(), {a, b, c});
+        got += cr;
       }
     }
+    if (got == expected) continue;
+    covered = false;
+    if (uncovered) {
+      for (int32_t r : group) (*uncovered)[size_t(r)] = 1;
+    }
   }
+  return covered;
+}
+
+bool TriangulateBand(const std::vector<const Path64*>& rings, const Rail& rail, Earcut& earcut,
+                     std::vector<uint32_t>& faceTris) {
+  std::vector<int32_t> depth;
+  std::vector<std::vector<int32_t>> groups;
+  NestEvenOdd(rings, depth, groups);
+  return TriangulateBand(rings, groups, rail, earcut, faceTris);
 }
 
 }  // namespace dvk

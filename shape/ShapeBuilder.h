@@ -30,6 +30,8 @@ struct ShapeOptions {
 extern const char* const kShapeCancelled;       // "cancelled"
 extern const char* const kShapeTooManyPoints;   // "shape is too detailed (too many outline points)"
 extern const char* const kShapeTooManyTriangles;  // "shape is too detailed (too many triangles)"
+// Note of a build that succeeded but left part of the outline out.
+extern const char* const kShapePartlyFilled;  // "part of the outline could not be filled"
 
 // mask is width x height bytes, row 0 at the top, 255 fully covered; it is
 // not modified. aspect is the width / height of the full frame in shape units

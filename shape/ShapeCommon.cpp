@@ -8,6 +8,7 @@ namespace dvk {
 const char* const kShapeCancelled = "cancelled";
 const char* const kShapeTooManyPoints = "shape is too detailed (too many outline points)";
 const char* const kShapeTooManyTriangles = "shape is too detailed (too many triangles)";
+const char* const kShapePartlyFilled = "part of the outline could not be filled";
 
 Box2 OuterBounds(const std::vector<Poly>& polys) {
   Box2 box;
@@ -83,7 +84,7 @@ bool FinishShape(MeshData& out) {
   double cap = 0.0, walls = 0.0;
   CapAndWallArea(out, cap, walls);
   if (!(std::fabs(cap - walls) <= 1e-3 * std::fabs(walls))) {
-    out.error = "part of the outline could not be filled";
+    out.error = kShapePartlyFilled;
   }
   return true;
 }

@@ -104,6 +104,39 @@ TEST(CapRepair, ThreePointsAreMendedIntoAClosedFan) {
   }
 }
 
+TEST(CapRepair, FaceClosesTable) {
+  // Square a(0) b(1) c(2) d(3) counter-clockwise, centre e(4), mid-point f(5) of a-b.
+  const Rail rail = MakeRail({{0, 0}, {4, 0}, {4, 4}, {0, 4}, {2, 2}, {2, 0}});
+  const Path64 square = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+  const struct {
+    const char* name;
+    std::vector<uint32_t> tris;
+    bool closes;
+  } cases[] = {
+      {"two triangles", {0, 1, 2, 0, 2, 3}, true},
+      {"fan around the centre", {0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4}, true},
+      {"one triangle missing", {0, 1, 4, 1, 2, 4, 2, 3, 4}, false},
+      {"a triangle twice", {0, 1, 2, 0, 2, 3, 0, 2, 3}, false},
+      {"a triangle turned over", {0, 1, 2, 0, 3, 2}, false},
+      {"no triangles", {}, false},
+      // The outline edge a-b is run as a-f-b, which the walls do not follow.
+      {"outline edge split", {0, 5, 4, 5, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4}, false},
+      // A crack: c-a on one side, a-e-c on the other.
+      {"crack", {0, 1, 2, 0, 4, 3, 4, 2, 3}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FaceCloses({square}, rail, c.tris), c.closes);
+  }
+  // A hole runs clockwise; the ring between fills the two.
+  const Rail frame = MakeRail({{0, 0}, {6, 0}, {6, 6}, {0, 6}, {2, 2}, {2, 4}, {4, 4}, {4, 2}});
+  const Paths64 rings = {{{0, 0}, {6, 0}, {6, 6}, {0, 6}}, {{2, 2}, {2, 4}, {4, 4}, {4, 2}}};
+  const std::vector<uint32_t> ring = {0, 1, 7, 0, 7, 4, 1, 2, 6, 1, 6, 7,
+                                      2, 3, 5, 2, 5, 6, 3, 0, 4, 3, 4, 5};
+  EXPECT_TRUE(FaceCloses(rings, frame, ring));
+  EXPECT_FALSE(FaceCloses({rings[0]}, frame, ring));
+}
+
 TEST(CapRepair, CornerLinksFollowTheTangent) {
   // Corner 0 at the origin with its twin 1; the outline runs down the y axis
   // into the corner and out along the x axis (tangent (1, -1)).

@@ -50,11 +50,13 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 }
 
 // Islands of a text: the outlines of its united rings, as the builder unites them.
-std::string TextFaults(const Font& font, const std::string& text, const ShapeOptions& options) {
+// lineSpacing 0 sets lines 0.6 of a line's height apart, 0.5 one height.
+std::string TextFaults(const Font& font, const std::string& text, const ShapeOptions& options,
+                       float lineSpacing = 0.0f) {
   std::vector<Ring> rings;
   std::string error;
-  if (!BuildTextContours(font.data, font.size, kFonts[0].data, kFonts[0].size, text, 0.0f, 0.0f,
-                         0, rings, error)) {
+  if (!BuildTextContours(font.data, font.size, kFonts[0].data, kFonts[0].size, text, 0.0f,
+                         lineSpacing, 0, rings, error)) {
     return "";  // nothing visible to build
   }
   const size_t islands = UnionNonZero(rings).size();
@@ -224,6 +226,15 @@ TEST(ShapeSound, TextsThatOnceBroke) {
       {"RX in Tektur", tektur, "RX"},
       {"TY in Exo 2 Black", exo, "TY"},
       {"300 W and 99 periods", Builtin(0), periods},
+      // Lines reaching into each other: an inset level crossed the one before it.
+      {"overlapping lines in Retro Script", Builtin(14),
+       "#g4\xE1\xBB\xAF\xEF\xAC\x81OqNni\xE1\xBA\xAB\xC2\xB0uYVO=\xC3\xA6K\xE1\xBB\xAFTo/\xC2\xAB\n"
+       "v mV2-ebi/NK|*\xC3\x9Fg\xC2\xB6n"},
+      {"overlapping lines with accents in Retro Script", Builtin(14),
+       "I0\xE1\xBA\xA4)\xC4\x9F" "6\xC5\x9E" "cl0a |, .75!p \\ \nl \xE1\xBA\xAB MR&bO\xC3\x85x:e0T5VVI:*Lj |9w"},
+      // A level ring that the offsetter left crossing itself.
+      {"self-crossing level in Exo 2 Black", exo,
+       "Yr~\xE1\xBA\xABP-)QUt\nXM\\oLC5vT meo\xE1\xBB\x98Q` :Xq\xE1\xBA\xA4H\xC2\xB0& "},
   };
   Failures f;
   for (const auto& c : cases) f.Add(c.name, TextFaults(c.font, c.text, ShapeOptions()));
@@ -264,6 +275,61 @@ TEST(ShapeSound, RandomTextsInEveryBuiltInFont) {
       const std::string text = RandomText(rng, 1 + int(rng() % 3));
       f.Add(std::string(kFonts[row].name) + " '" + Printable(text) + "'",
             TextFaults(Builtin(row), text, ShapeOptions()));
+      more = round == 0 ||
+             std::chrono::duration<double>(Clock::now() - start).count() < RandomSeconds();
+    }
+  }
+  f.Expect();
+}
+
+// Letters that reach below the baseline or above the capitals, and others.
+const char* const kReaching[] = {
+    "g", "j", "p", "q", "y", "Q", "J", "(", ")", "[", "]", "{", "}", "|", "/", "@", "$", ",", ";",
+    "\xC3\x9F", "\xC2\xB6", "\xE1\xBA\xAB", "\xE1\xBB\xAF", "\xE1\xBA\xBF", "\xE1\xBB\x87",
+    "\xE1\xBA\xA4", "\xE1\xBB\x98", "\xE1\xBA\xAA", "\xE1\xBB\xAE", "\xC3\x89", "\xC3\x9C",
+    "\xC3\x85", "\xC3\x87", "\xC3\xA7", "\xC4\x9F", "\xC5\x9F", "\xC4\x9E", "\xC5\x9E",
+    "\xEF\xAC\x81", "\xC3\xA6", "\xC2\xAB", "\xC2\xB0", "\xC5\xB7", "\xC5\xB6", "\xC4\xB5",
+    "\xC4\xB4", "\xC7\xB5", "\xE1\xBA\xA1", "\xE1\xBB\xA3",
+};
+constexpr size_t kReachingCount = sizeof(kReaching) / sizeof(kReaching[0]);
+
+// Two or three lines of 10 to 30 characters: printable ASCII, spaces, and
+// letters with descenders and stacked accents, so that tight lines overlap.
+std::string RandomTightText(std::mt19937& rng) {
+  std::string text;
+  const int lines = 2 + int(rng() % 2);
+  for (int l = 0; l < lines; ++l) {
+    if (l) text += '\n';
+    const int count = 10 + int(rng() % 21);
+    for (int k = 0; k < count; ++k) {
+      const uint32_t pick = rng() % 8;
+      if (pick == 0) {
+        text += ' ';
+      } else if (pick < 4) {
+        text += kReaching[rng() % kReachingCount];
+      } else {
+        text += char(33 + rng() % 94);
+      }
+    }
+  }
+  return text;
+}
+
+TEST(ShapeSound, RandomTightLinesInEveryBuiltInFont) {
+  std::mt19937 rng(23);
+  Failures f;
+  const auto start = Clock::now();
+  // Line heights of 0.6 to 0.84 of a line: descenders reach into the next
+  // line's accents. The first round covers every font.
+  const float spacings[] = {0.0f, 0.0f, 0.1f, 0.2f, 0.3f};
+  bool more = true;
+  for (int round = 0; round < 4000 && more; ++round) {
+    for (int row = 0; row < kNumFonts && more; ++row) {
+      const std::string text = RandomTightText(rng);
+      const float spacing = spacings[rng() % 5];
+      f.Add(std::string(kFonts[row].name) + " spacing " + std::to_string(spacing) + " '" +
+                Printable(text) + "'",
+            TextFaults(Builtin(row), text, ShapeOptions(), spacing));
       more = round == 0 ||
              std::chrono::duration<double>(Clock::now() - start).count() < RandomSeconds();
     }
