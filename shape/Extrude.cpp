@@ -24,18 +24,6 @@ constexpr double kIntRange = 16777216.0;
 constexpr int kCrackPasses = 8;
 constexpr double kMinInsetSteps = 64.0;
 
-double LargestCoordinate(const std::vector<Poly>& polys) {
-  double m = 1e-9;
-  auto visit = [&](const Ring& ring) {
-    for (const V2& p : ring) m = std::max(m, std::max(std::fabs(p.x), std::fabs(p.y)));
-  };
-  for (const Poly& poly : polys) {
-    visit(poly.outer);
-    for (const Ring& hole : poly.holes) visit(hole);
-  }
-  return m;
-}
-
 // Scaled, cleaned ring; positive says which way it must wind (outer rings
 // counter-clockwise, holes clockwise), so that the filled side is on its left.
 void AddOutlinePath(const Ring& ring, double s, bool positive, Paths64& paths) {
@@ -295,6 +283,20 @@ bool StrictlySimple(const Paths64& rings, const std::vector<int32_t>& depths) {
 
 }  // namespace
 
+double IntegerScale(const std::vector<Poly>& polys) {
+  double m = 1e-9;
+  auto visit = [&](const Ring& ring) {
+    for (const V2& p : ring) m = std::max(m, std::max(std::fabs(p.x), std::fabs(p.y)));
+  };
+  for (const Poly& poly : polys) {
+    visit(poly.outer);
+    for (const Ring& hole : poly.holes) visit(hole);
+  }
+  int exponent = 0;
+  std::frexp(kIntRange / m, &exponent);
+  return std::ldexp(1.0, exponent - 1);
+}
+
 int32_t ExtrudeBeveled(const std::vector<Poly>& polys, float depth, float uvOffsetX,
                        float uvOffsetY, float uvScaleX, float uvScaleY, float wallInset,
                        double bevel, double texel, uint64_t maxVertices, MeshData& out,
@@ -304,11 +306,8 @@ int32_t ExtrudeBeveled(const std::vector<Poly>& polys, float depth, float uvOffs
   out.uvTransform[2] = uvScaleX;
   out.uvTransform[3] = uvScaleY;
 
-  // A power of two, so that every integer point converts to float exactly
-  // and distinct or non-collinear points stay so in the written vertices.
-  int exponent = 0;
-  std::frexp(kIntRange / LargestCoordinate(polys), &exponent);
-  const double s = std::ldexp(1.0, exponent - 1);
+  // A power of two: distinct or non-collinear points stay so in the written vertices.
+  const double s = IntegerScale(polys);
   const double invScale = 1.0 / s;
   Paths64 outline;
   for (const Poly& poly : polys) {

@@ -27,6 +27,11 @@ namespace dvk {
 // even that fail, out.error gets the note "part of the outline could not be
 // filled". Once *cancel is set (null: never) the build stops at its next
 // step and writes nothing; the caller checks the flag.
+// The scale from shape units to the extrusion's integer grid: the largest
+// power of two that keeps every coordinate of polys within +-2^24, so that
+// every integer point converts to float exactly.
+double IntegerScale(const std::vector<Poly>& polys);
+
 int32_t ExtrudeBeveled(const std::vector<Poly>& polys, float depth, float uvOffsetX,
                        float uvOffsetY, float uvScaleX, float uvScaleY, float wallInset,
                        double bevel, double texel, uint64_t maxVertices, MeshData& out,

@@ -4,28 +4,11 @@
 #include <cmath>
 
 #include "shape/ClipperTypes.h"
+#include "shape/Extrude.h"
 #include "shape/IntRing.h"
 
 namespace dvk {
 namespace {
-
-// The extrusion's integer range and scale: the largest power of two that
-// keeps every coordinate within +-2^24.
-constexpr double kIntRange = 16777216.0;
-
-double Scale(const std::vector<Poly>& polys) {
-  double m = 1e-9;
-  auto visit = [&](const Ring& ring) {
-    for (const V2& p : ring) m = std::max(m, std::max(std::fabs(p.x), std::fabs(p.y)));
-  };
-  for (const Poly& poly : polys) {
-    visit(poly.outer);
-    for (const Ring& hole : poly.holes) visit(hole);
-  }
-  int exponent = 0;
-  std::frexp(kIntRange / m, &exponent);
-  return std::ldexp(1.0, exponent - 1);
-}
 
 // Points the extrusion keeps of ring: rounded, repeats and straight-through
 // points removed; 0 when nothing with area is left.
@@ -44,7 +27,7 @@ uint64_t KeptPoints(const Ring& ring, double s, Path64& path) {
 }  // namespace
 
 uint64_t FlatTriangleCount(const std::vector<Poly>& polys) {
-  const double s = Scale(polys);
+  const double s = IntegerScale(polys);
   uint64_t count = 0;
   Path64 path;
   auto add = [&](const Ring& ring) {
