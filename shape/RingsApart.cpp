@@ -194,8 +194,9 @@ std::vector<uint8_t> Renested(const std::vector<Ring*>& rings,
       if (a == b || !(changed[a] || changed[b])) continue;
       const bool holdsNow =
           Holds(nowBoxes[a], nowBoxes[b]) && InsideRing(now[a], (*rings[b])[0]);
-      const bool heldBefore =
-          Holds(beforeBoxes[a], beforeBoxes[b]) && InsideRing(then[a], (*before[b])[0]);
+      // An unchanged ring answers both from the same probe.
+      const bool heldBefore = Holds(beforeBoxes[a], beforeBoxes[b]) &&
+                              InsideRing(changed[a] ? then[a] : now[a], (*before[b])[0]);
       if (holdsNow == heldBefore) continue;
       bad[a] = changed[a];
       bad[b] = changed[b];
