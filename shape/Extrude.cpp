@@ -320,7 +320,8 @@ int32_t ExtrudeBeveled(const std::vector<Poly>& polys, float depth, float uvOffs
   std::vector<std::vector<int32_t>> groups;
   NestEvenOdd(outline, depths, groups);
   if (!StrictlySimple(outline, depths)) {
-    MakeStrictlySimple(outline);
+    // The whole union is quadratic on a maze of a ring; unite only what meets.
+    if (!UniteMeetingRings(outline)) MakeStrictlySimple(outline);
     NestEvenOdd(outline, depths, groups);
   }
   uint64_t pointCount = 0;

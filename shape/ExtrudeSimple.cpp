@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "shape/IntRing.h"
+#include "shape/RingsApart.h"
 
 namespace dvk {
 namespace {
@@ -319,6 +320,105 @@ bool ExecuteStrictlySimple(ClipperLib::Clipper& clipper, ClipperLib::ClipType ty
   }
   clipper.StrictlySimple(true);
   return clipper.Execute(type, out, fill, fill);
+}
+
+namespace {
+
+std::vector<Ring> AsRings(const Paths64& paths) {
+  std::vector<Ring> rings(paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    rings[i].resize(paths[i].size());
+    for (size_t k = 0; k < paths[i].size(); ++k) {
+      rings[i][k] = {double(paths[i][k].x), double(paths[i][k].y)};
+    }
+  }
+  return rings;
+}
+
+std::vector<const Ring*> RefsOf(const std::vector<Ring>& rings) {
+  std::vector<const Ring*> refs(rings.size());
+  for (size_t i = 0; i < rings.size(); ++i) refs[i] = &rings[i];
+  return refs;
+}
+
+// Every ring winds as its even-odd depth says.
+bool WindsByDepth(const Paths64& rings, std::vector<int32_t>& depths) {
+  std::vector<std::vector<int32_t>> groups;
+  NestEvenOdd(rings, depths, groups);
+  for (size_t i = 0; i < rings.size(); ++i) {
+    if ((SignedArea64(rings[i]) > 0.0) != (depths[i] % 2 == 0)) return false;
+  }
+  return true;
+}
+
+uint32_t Root(std::vector<uint32_t>& up, uint32_t i) {
+  while (up[i] != i) i = up[i] = up[up[i]];
+  return i;
+}
+
+}  // namespace
+
+bool UniteMeetingRings(Paths64& rings) {
+  std::vector<int32_t> depths;
+  if (!WindsByDepth(rings, depths)) return false;
+  const std::vector<Ring> copies = AsRings(rings);
+  const auto pairs = MeetingPairs(RefsOf(copies));
+  if (pairs.empty()) return true;
+
+  const uint32_t n = uint32_t(rings.size());
+  std::vector<uint32_t> up(n);
+  for (uint32_t i = 0; i < n; ++i) up[i] = i;
+  std::vector<uint8_t> meets(n, 0);
+  for (const auto& [a, b] : pairs) {
+    meets[a] = meets[b] = 1;
+    up[Root(up, a)] = Root(up, b);
+  }
+  std::vector<std::vector<uint32_t>> members(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    if (meets[i]) members[Root(up, i)].push_back(i);
+  }
+
+  // Rings that meet only rings of one nest of consecutive depths: their
+  // union alone gives the same filled area. A nest that starts at a hole is
+  // turned over first so that its holes are filled, and back after.
+  Paths64 result;
+  result.reserve(rings.size());
+  for (uint32_t i = 0; i < n; ++i) {
+    if (!meets[i]) {
+      result.push_back(rings[i]);
+      continue;
+    }
+    const std::vector<uint32_t>& nest = members[Root(up, i)];
+    if (nest.front() != i) continue;
+    int32_t top = depths[nest.front()];
+    for (const uint32_t k : nest) top = std::min(top, depths[k]);
+    const bool turned = top % 2 != 0;
+    Paths64 part;
+    for (const uint32_t k : nest) {
+      part.push_back(rings[k]);
+      if (turned) std::reverse(part.back().begin(), part.back().end());
+    }
+    bool ok = false;
+    Paths64 united = Combine(part, nullptr, ok);
+    if (!ok) return false;
+    // Clipper can leave a point lying inside an edge of the same ring.
+    ClipperLib::Paths touching = ToClipper(united);
+    InsertTouchingVertices(touching);
+    united.clear();
+    for (const ClipperLib::Path& p : touching) {
+      Path64& ring = united.emplace_back();
+      for (const ClipperLib::IntPoint& pt : p) ring.push_back({pt.X, pt.Y});
+    }
+    Finish(united, part);
+    for (Path64& ring : part) {
+      if (turned) std::reverse(ring.begin(), ring.end());
+      result.push_back(std::move(ring));
+    }
+  }
+  const std::vector<Ring> check = AsRings(result);
+  if (!WindsByDepth(result, depths) || AnyRingsMeet(RefsOf(check))) return false;
+  rings.swap(result);
+  return true;
 }
 
 }  // namespace dvk

@@ -18,6 +18,13 @@ namespace dvk {
 // orientation. Leaves rings unchanged when the union fails.
 void MakeStrictlySimple(Paths64& rings);
 
+// As MakeStrictlySimple where rings already wind as their even-odd nesting
+// says and only some of them cross or touch: each set of rings that meet is
+// united on its own, the rest stay as they are. Returns false, leaving rings
+// unchanged, when a ring winds against its nesting or the result would not
+// be strictly simple.
+bool UniteMeetingRings(Paths64& rings);
+
 // As MakeStrictlySimple, keeping only what also lies inside bounds (rings
 // of the same orientation rule).
 void ClipStrictlySimple(Paths64& rings, const Paths64& bounds);

@@ -33,36 +33,7 @@ void Cross(const V2& a, const V2& b, const V2& p, bool& inside) {
   }
 }
 
-// Rings of fewer points are tested edge by edge; longer ones through their
-// edge rows, built the first time they are asked.
 constexpr size_t kRowsFromPoints = 64;
-
-struct Container {
-  const Ring* ring = nullptr;
-  EdgeRows rows;
-  bool hasRows = false;
-};
-
-// Even-odd point-in-ring test.
-bool Inside(Container& container, const V2& p) {
-  const Ring& ring = *container.ring;
-  const size_t n = ring.size();
-  bool inside = false;
-  if (n < kRowsFromPoints) {
-    for (size_t i = 0, j = n - 1; i < n; j = i++) Cross(ring[j], ring[i], p, inside);
-    return inside;
-  }
-  if (!container.hasRows) {
-    std::vector<double> ys(n);
-    for (size_t i = 0; i < n; ++i) ys[i] = ring[i].y;
-    BuildEdgeRows(ys, container.rows);
-    container.hasRows = true;
-  }
-  const uint32_t *first = nullptr, *last = nullptr;
-  EdgesNear(container.rows, p.y, &first, &last);
-  for (const uint32_t* e = first; e != last; ++e) Cross(ring[(*e + n - 1) % n], ring[*e], p, inside);
-  return inside;
-}
 
 double SegmentDistSq(const V2& p, const V2& a, const V2& b) {
   const double dx = b.x - a.x, dy = b.y - a.y;
@@ -74,6 +45,26 @@ double SegmentDistSq(const V2& p, const V2& a, const V2& b) {
 }
 
 }  // namespace
+
+bool InsideRing(RingProbe& probe, const V2& p) {
+  const Ring& ring = *probe.ring;
+  const size_t n = ring.size();
+  bool inside = false;
+  if (n < kRowsFromPoints) {
+    for (size_t i = 0, j = n - 1; i < n; j = i++) Cross(ring[j], ring[i], p, inside);
+    return inside;
+  }
+  if (!probe.hasRows) {
+    std::vector<double> ys(n);
+    for (size_t i = 0; i < n; ++i) ys[i] = ring[i].y;
+    BuildEdgeRows(ys, probe.rows);
+    probe.hasRows = true;
+  }
+  const uint32_t *first = nullptr, *last = nullptr;
+  EdgesNear(probe.rows, p.y, &first, &last);
+  for (const uint32_t* e = first; e != last; ++e) Cross(ring[(*e + n - 1) % n], ring[*e], p, inside);
+  return inside;
+}
 
 double SignedArea(const Ring& ring) {
   if (ring.empty()) return 0.0;
@@ -167,7 +158,7 @@ std::vector<Poly> NestRings(std::vector<Ring> rings, double minArea) {
   // Holes look only among the positive rings whose boxes hold theirs.
   std::vector<size_t> positive;
   std::vector<SearchBox> boxes;
-  std::vector<Container> containers;
+  std::vector<RingProbe> containers;
   for (size_t k = 0; k < kept.size(); ++k) {
     // A ring whose area is not a number holds no hole.
     if (info[k].area <= 0.0 || std::isnan(info[k].area)) continue;
@@ -192,7 +183,7 @@ std::vector<Poly> NestRings(std::vector<Ring> rings, double minArea) {
       return areaA != areaB ? areaA < areaB : a < b;
     });
     for (const uint32_t f : found) {
-      if (!Inside(containers[f], hole[0])) continue;
+      if (!InsideRing(containers[f], hole[0])) continue;
       polys[polyOf[positive[f]]].holes.push_back(hole);
       break;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/MeshData.h"
+#include "shape/RingSearch.h"
 
 namespace dvk {
 
@@ -25,6 +26,16 @@ void SimplifyRing(Ring& ring, double epsilon);
 // explicit stack, so any ring length is safe.
 void RdpRange(const Ring& ring, size_t first, size_t last, double epsilonSq,
               std::vector<uint8_t>& keep);
+
+// Even-odd point-in-ring test. Rings of fewer than 64 points are tested edge
+// by edge; longer ones through edge rows built the first time they are asked,
+// so one probe answers many points cheaply.
+struct RingProbe {
+  const Ring* ring = nullptr;
+  EdgeRows rows;
+  bool hasRows = false;
+};
+bool InsideRing(RingProbe& probe, const V2& p);
 
 // Groups rings into outlines with holes by area sign: rings with |area| below
 // minArea go; each positive ring becomes a Poly (input order); each other ring

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <utility>
 
+#include "shape/RingSearch.h"
+#include "shape/Rings.h"
+
 namespace dvk {
 namespace {
 
@@ -31,8 +34,11 @@ bool Meet(const V2& a, const V2& b, const V2& c, const V2& d) {
 }
 
 // Rings that cross or touch, one flag per ring, found through a grid of
-// cells about two mean segment lengths wide.
-std::vector<uint8_t> Meeting(const std::vector<const Ring*>& rings) {
+// cells about two mean segment lengths wide. With pairs, every pair of rings
+// that meet (a ring meeting itself with itself) is listed too, possibly more
+// than once.
+std::vector<uint8_t> Meeting(const std::vector<const Ring*>& rings,
+                             std::vector<std::pair<uint32_t, uint32_t>>* pairs = nullptr) {
   std::vector<uint8_t> bad(rings.size(), 0);
   double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL, length = 0.0;
   size_t count = 0;
@@ -97,7 +103,7 @@ std::vector<uint8_t> Meeting(const std::vector<const Ring*>& rings) {
       const V2& b = rs[(s.index + 1) % rs.size()];
       for (size_t v = u + 1; v < hi; ++v) {
         const Seg t = cells[v].second;
-        if (bad[s.ring] && bad[t.ring]) continue;
+        if (bad[s.ring] && bad[t.ring] && !pairs) continue;
         const Ring& rt = *rings[t.ring];
         const size_t n = rt.size();
         if (s.ring == t.ring && s.index == t.index) continue;
@@ -115,10 +121,86 @@ std::vector<uint8_t> Meeting(const std::vector<const Ring*>& rings) {
         } else {
           meet = Meet(a, b, c, d);
         }
-        if (meet) bad[s.ring] = bad[t.ring] = 1;
+        if (!meet) continue;
+        bad[s.ring] = bad[t.ring] = 1;
+        if (pairs) pairs->push_back({std::min(s.ring, t.ring), std::max(s.ring, t.ring)});
       }
     }
     lo = hi;
+  }
+  return bad;
+}
+
+SearchBox BoxOf(const Ring& ring) {
+  if (ring.size() < 3) return {NAN, NAN, NAN, NAN};
+  SearchBox b{ring[0].x, ring[0].y, ring[0].x, ring[0].y};
+  for (const V2& p : ring) {
+    b.minX = std::min(b.minX, p.x);
+    b.minY = std::min(b.minY, p.y);
+    b.maxX = std::max(b.maxX, p.x);
+    b.maxY = std::max(b.maxY, p.y);
+  }
+  return b;
+}
+
+bool Holds(const SearchBox& outer, const SearchBox& inner) {
+  return outer.minX <= inner.minX && outer.minY <= inner.minY && inner.maxX <= outer.maxX &&
+         inner.maxY <= outer.maxY;
+}
+
+bool Same(const Ring& a, const Ring& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].x != b[i].x || a[i].y != b[i].y) return false;
+  }
+  return true;
+}
+
+// Changed rings that hold a ring they did not hold before or no longer hold
+// one they did, and changed rings that moved into or out of another. Rings
+// that neither cross nor touch nest by any one of their points, so a ring
+// can sweep over a whole other ring without meeting it; the nesting the
+// outline was grouped by would then be wrong.
+std::vector<uint8_t> Renested(const std::vector<Ring*>& rings,
+                              const std::vector<const Ring*>& before) {
+  const size_t n = rings.size();
+  std::vector<uint8_t> bad(n, 0), changed(n, 0);
+  bool any = false;
+  for (size_t i = 0; i < n; ++i) {
+    changed[i] = Same(*rings[i], *before[i]) ? 0 : 1;
+    any = any || changed[i];
+  }
+  if (!any) return bad;
+  std::vector<SearchBox> nowBoxes(n), beforeBoxes(n);
+  std::vector<RingProbe> now(n), then(n);
+  for (size_t i = 0; i < n; ++i) {
+    nowBoxes[i] = BoxOf(*rings[i]);
+    beforeBoxes[i] = BoxOf(*before[i]);
+    now[i].ring = rings[i];
+    then[i].ring = before[i];
+  }
+  BoxTree nowTree, beforeTree;
+  BuildBoxTree(nowBoxes, nowTree);
+  BuildBoxTree(beforeBoxes, beforeTree);
+  std::vector<uint32_t> found, more;
+  for (size_t b = 0; b < n; ++b) {
+    if (rings[b]->size() < 3 || before[b]->size() < 3) continue;
+    BoxesContaining(nowTree, nowBoxes[b], found);
+    BoxesContaining(beforeTree, beforeBoxes[b], more);
+    found.insert(found.end(), more.begin(), more.end());
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    for (const uint32_t a : found) {
+      if (a == b || !(changed[a] || changed[b])) continue;
+      const bool holdsNow =
+          Holds(nowBoxes[a], nowBoxes[b]) && InsideRing(now[a], (*rings[b])[0]);
+      // An unchanged ring answers both from the same probe.
+      const bool heldBefore = Holds(beforeBoxes[a], beforeBoxes[b]) &&
+                              InsideRing(changed[a] ? then[a] : now[a], (*before[b])[0]);
+      if (holdsNow == heldBefore) continue;
+      bad[a] = changed[a];
+      bad[b] = changed[b];
+    }
   }
   return bad;
 }
@@ -132,11 +214,17 @@ bool AnyRingsMeet(const std::vector<const Ring*>& rings) {
   return false;
 }
 
+std::vector<std::pair<uint32_t, uint32_t>> MeetingPairs(const std::vector<const Ring*>& rings) {
+  std::vector<std::pair<uint32_t, uint32_t>> pairs;
+  Meeting(rings, &pairs);
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  return pairs;
+}
+
 size_t KeepRingsApart(std::vector<Ring*>& rings, const std::vector<const Ring*>& before) {
   std::vector<uint8_t> restored(rings.size(), 0);
-  size_t total = 0;
-  for (int pass = 0; pass < 16; ++pass) {
-    const std::vector<uint8_t> bad = Meeting({rings.begin(), rings.end()});
+  auto restore = [&](const std::vector<uint8_t>& bad) {
     size_t now = 0;
     for (size_t i = 0; i < rings.size(); ++i) {
       if (!bad[i] || restored[i]) continue;
@@ -144,6 +232,13 @@ size_t KeepRingsApart(std::vector<Ring*>& rings, const std::vector<const Ring*>&
       restored[i] = 1;
       ++now;
     }
+    return now;
+  };
+  size_t total = 0;
+  for (int pass = 0; pass < 16; ++pass) {
+    size_t now = restore(Meeting({rings.begin(), rings.end()}));
+    // Only rings that meet nothing nest by one point.
+    if (now == 0) now = restore(Renested(rings, before));
     total += now;
     if (now == 0) break;
   }

@@ -2,6 +2,7 @@
 
 #include <polyclipping/clipper.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -61,6 +62,65 @@ TEST(MakeStrictlySimple, RingsNeitherCrossNorTouch) {
     }
     EXPECT_EQ(points.size(), total) << "a point is shared";
     EXPECT_NEAR(area / (double(kU) * kU), c.area, 1e-4);
+  }
+}
+
+Path64 Reversed(Path64 p) {
+  std::reverse(p.begin(), p.end());
+  return p;
+}
+
+Path64 Scaled(const std::vector<std::pair<int64_t, int64_t>>& points, int64_t dx, int64_t dy) {
+  Path64 p;
+  for (const auto& [x, y] : points) p.push_back({(x + dx) * kU, (y + dy) * kU});
+  return p;
+}
+
+// A square whose notch reaches down to a point inside its bottom edge.
+const std::vector<std::pair<int64_t, int64_t>> kNotched = {{0, 0}, {10, 0}, {10, 10}, {6, 10},
+                                                           {5, 0}, {4, 10}, {0, 10}};
+
+TEST(UniteMeetingRings, OnlyRingsThatMeetAreUnited) {
+  const struct {
+    const char* name;
+    Paths64 rings;
+    bool united;
+    std::vector<size_t> kept;  // input rings that come out as they went in
+    size_t count;
+    double area;
+  } cases[] = {
+      {"nothing meets: nothing changes", {Square(0, 0, 10, 10), Square(2, 2, 4, 4, false)}, true,
+       {0, 1}, 2, 96},
+      {"a ring against its nesting is refused", {Square(0, 0, 10, 10), Square(2, 2, 4, 4)}, false,
+       {0, 1}, 2, 104},
+      {"a hole touching itself parts alone",
+       {Square(0, 0, 30, 30), Reversed(Scaled(kNotched, 10, 10)), Square(40, 0, 50, 10)}, true,
+       {0, 2}, 4, 900 - 90 + 100},
+      {"an outline touching itself parts alone", {Scaled(kNotched, 0, 0), Square(20, 0, 30, 10)},
+       true, {1}, 3, 190},
+      {"a hole touching its outer ring joins it, the rest stays",
+       {Square(0, 0, 10, 10), {{0, 5 * kU}, {5 * kU, 7 * kU}, {5 * kU, 3 * kU}},
+        Square(20, 0, 30, 10)},
+       true, {2}, 2, 190},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Paths64 rings = c.rings;
+    EXPECT_EQ(UniteMeetingRings(rings), c.united);
+    EXPECT_EQ(rings.size(), c.count);
+    for (const size_t k : c.kept) {
+      EXPECT_NE(std::find(rings.begin(), rings.end(), c.rings[k]), rings.end()) << "ring " << k;
+    }
+    double area = 0.0;
+    std::set<std::pair<int64_t, int64_t>> points;
+    size_t total = 0;
+    for (const Path64& ring : rings) {
+      area += SignedArea64(ring);
+      for (const Point64& p : ring) points.insert({p.x, p.y});
+      total += ring.size();
+    }
+    EXPECT_EQ(points.size(), total) << "a point is shared";
+    EXPECT_NEAR(area / (double(kU) * kU), c.area, 1e-3);
   }
 }
 

@@ -30,6 +30,19 @@ TEST(KeepRingsApart, RingsThatMeetGoBack) {
        {Square(0, 0, 4, 4), Square(1.5, 1, 3, 3.5)}, {false, false}},
       {"a hole pushed out", {Square(0, 0, 4, 4), Square(1, 1, 3, 3)},
        {Square(0, 0, 4, 4), Square(1, 1, 5, 3)}, {true, true}},
+      // Apart, but no longer nested as the outline was grouped.
+      {"a ring swallowing another whole goes back", {Square(0, 0, 1, 1), Square(2, 0, 3, 1)},
+       {Square(-1, -1, 4, 2), Square(2, 0, 3, 1)}, {true, false}},
+      {"a hole leaving its outline whole goes back", {Square(0, 0, 4, 4), Square(1, 1, 3, 3)},
+       {Square(0, 0, 4, 4), Square(5, 1, 7, 3)}, {false, true}},
+      {"an outline dropping its hole goes back", {Square(0, 0, 4, 4), Square(2, 1, 3, 3)},
+       {Square(0, 0, 1.5, 4), Square(2, 1, 3, 3)}, {true, false}},
+      {"both changed: both go back", {Square(0, 0, 4, 4), Square(1, 1, 3, 3)},
+       {Square(0, 0, 2, 4), Square(2.5, 1, 3.5, 3)}, {true, true}},
+      {"a changed ring keeping what it holds stays",
+       {Square(0, 0, 4, 4), Square(1, 1, 3, 3), Square(5, 0, 6, 1)},
+       {{{0, 0}, {4, 0}, {4.5, 2}, {4, 4}, {0, 4}}, Square(1, 1, 3, 3), Square(5, 0, 6, 1)},
+       {false, false, false}},
   };
   for (const auto& c : cases) {
     std::vector<Ring> rings = c.after;

@@ -4,11 +4,13 @@
 // field and the extrusion.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "shape/FlatTriangles.h"
+#include "shape/IntRing.h"
 #include "shape/ShapeBuilder.h"
 #include "shape/ShapeMaskPrep.h"
 #include "tools/bench/shape_dense_mask.h"
@@ -111,6 +113,44 @@ TEST(ShapeDense, OverBudgetDenseMaskIsRefused) {
     EXPECT_FALSE(BuildShapeFromMask(mask.data(), side, side, 1.0f, o, out)) << int(kind);
     EXPECT_EQ(out.error, kShapeTooManyTriangles) << int(kind);
     EXPECT_TRUE(out.vertices.empty() && out.indices.empty() && !out.hasSdf) << int(kind);
+  }
+}
+
+// Coarsening a salt-noise outline to a small point budget must not let a
+// ring sweep over another whole: every outer ring stays at an even depth and
+// every hole at an odd one, or the extrusion has to unite the whole maze.
+TEST(ShapeDense, SimplifiedSaltKeepsItsNesting) {
+  const struct {
+    int32_t side;
+    uint32_t seed;
+    int32_t maxPoints;
+  } cases[] = {{512, 1, 2000}, {512, 3, 2000}, {512, 4, 2000}, {768, 1, 20000}, {768, 3, 20000}};
+  for (const auto& c : cases) {
+    const std::vector<uint8_t> mask = bench::SaltMask(c.side, c.side, 50, c.seed);
+    ShapeOptions o;
+    o.smoothing = 0.25f;
+    o.maxPoints = c.maxPoints;
+    double px = 0.0;
+    const std::vector<Poly> polys = MaskToPolys(mask.data(), c.side, c.side, 1.0f, o, nullptr, px);
+    Paths64 rings;
+    std::vector<int32_t> parity;
+    auto add = [&](const Ring& ring, int32_t odd) {
+      Path64& path = rings.emplace_back();
+      for (const V2& p : ring) {
+        path.push_back({std::llround(p.x * 1048576.0), std::llround(p.y * 1048576.0)});
+      }
+      parity.push_back(odd);
+    };
+    for (const Poly& poly : polys) {
+      add(poly.outer, 0);
+      for (const Ring& hole : poly.holes) add(hole, 1);
+    }
+    std::vector<int32_t> depth;
+    std::vector<std::vector<int32_t>> groups;
+    NestEvenOdd(rings, depth, groups);
+    int32_t against = 0;
+    for (size_t i = 0; i < rings.size(); ++i) against += depth[i] % 2 != parity[i] ? 1 : 0;
+    EXPECT_EQ(against, 0) << c.side << " seed " << c.seed;
   }
 }
 
