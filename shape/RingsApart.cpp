@@ -36,9 +36,11 @@ bool Meet(const V2& a, const V2& b, const V2& c, const V2& d) {
 // Rings that cross or touch, one flag per ring, found through a grid of
 // cells about two mean segment lengths wide. With pairs, every pair of rings
 // that meet (a ring meeting itself with itself) is listed too, possibly more
-// than once.
+// than once. With changed, only pairs with a changed ring are tested: the
+// others are known apart.
 std::vector<uint8_t> Meeting(const std::vector<const Ring*>& rings,
-                             std::vector<std::pair<uint32_t, uint32_t>>* pairs = nullptr) {
+                             std::vector<std::pair<uint32_t, uint32_t>>* pairs = nullptr,
+                             const std::vector<uint8_t>* changed = nullptr) {
   std::vector<uint8_t> bad(rings.size(), 0);
   double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL, length = 0.0;
   size_t count = 0;
@@ -104,6 +106,7 @@ std::vector<uint8_t> Meeting(const std::vector<const Ring*>& rings,
       for (size_t v = u + 1; v < hi; ++v) {
         const Seg t = cells[v].second;
         if (bad[s.ring] && bad[t.ring] && !pairs) continue;
+        if (changed && !(*changed)[s.ring] && !(*changed)[t.ring]) continue;
         const Ring& rt = *rings[t.ring];
         const size_t n = rt.size();
         if (s.ring == t.ring && s.index == t.index) continue;
@@ -223,6 +226,15 @@ std::vector<std::pair<uint32_t, uint32_t>> MeetingPairs(const std::vector<const 
 }
 
 size_t KeepRingsApart(std::vector<Ring*>& rings, const std::vector<const Ring*>& before) {
+  // Rings as they were before are apart: only pairs with a changed ring can meet.
+  std::vector<uint8_t> changed(rings.size(), 0);
+  for (size_t i = 0; i < rings.size(); ++i) {
+    const Ring& now = *rings[i];
+    const Ring& was = *before[i];
+    changed[i] = now.size() != was.size() ||
+                 !std::equal(now.begin(), now.end(), was.begin(),
+                             [](const V2& a, const V2& b) { return a.x == b.x && a.y == b.y; });
+  }
   std::vector<uint8_t> restored(rings.size(), 0);
   auto restore = [&](const std::vector<uint8_t>& bad) {
     size_t now = 0;
@@ -230,13 +242,14 @@ size_t KeepRingsApart(std::vector<Ring*>& rings, const std::vector<const Ring*>&
       if (!bad[i] || restored[i]) continue;
       *rings[i] = *before[i];
       restored[i] = 1;
+      changed[i] = 0;
       ++now;
     }
     return now;
   };
   size_t total = 0;
   for (int pass = 0; pass < 16; ++pass) {
-    size_t now = restore(Meeting({rings.begin(), rings.end()}));
+    size_t now = restore(Meeting({rings.begin(), rings.end()}, nullptr, &changed));
     // Only rings that meet nothing nest by one point.
     if (now == 0) now = restore(Renested(rings, before));
     total += now;
