@@ -37,7 +37,9 @@ size_t CountPoints(const std::vector<Poly>& polys) {
 }
 
 // Coarsens the simplification in powers of two until the outline fits the
-// budget; a ring that would then cross or touch another keeps its last form.
+// budget; a ring that would then cross or touch another keeps its last form
+// from then on: coarser still, it would only meet the others again, and
+// checking it every round costs more than the rest of the build.
 void FitPointBudget(std::vector<Poly>& polys, int32_t maxPoints, double px) {
   const uint64_t budget = uint64_t(int64_t(maxPoints));
   double tolerance = 0.25 * px;
@@ -50,19 +52,24 @@ void FitPointBudget(std::vector<Poly>& polys, int32_t maxPoints, double px) {
   // themselves, and once no ring has 8 points further rounds change nothing.
   std::vector<Ring> last(rings.size());
   std::vector<const Ring*> before(rings.size());
+  std::vector<char> kept(rings.size(), 0), changed(rings.size(), 0);
   while (uint64_t(CountPoints(polys)) > budget && tolerance < 50.0 * px) {
     tolerance *= 2.0;
     bool any = false;
     for (size_t i = 0; i < rings.size(); ++i) {
       before[i] = rings[i];
-      if (rings[i]->size() < 8) continue;
+      if (rings[i]->size() < 8 || kept[i]) continue;
       any = true;
       last[i] = *rings[i];
       before[i] = &last[i];
       SimplifyRing(*rings[i], tolerance);
+      changed[i] = rings[i]->size() != last[i].size();
     }
     if (!any) break;
     KeepRingsApart(rings, before);
+    // Simplification only drops points: a changed ring with all of them back was put back.
+    for (size_t i = 0; i < rings.size(); ++i)
+      if (before[i] == &last[i] && changed[i] && rings[i]->size() == last[i].size()) kept[i] = 1;
   }
 }
 
