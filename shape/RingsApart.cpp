@@ -53,7 +53,8 @@ std::vector<uint8_t> Meeting(const std::vector<const Ring*>& rings,
       minY = std::min(minY, p.y);
       maxX = std::max(maxX, p.x);
       maxY = std::max(maxY, p.y);
-      length += std::hypot(q.x - p.x, q.y - p.y);
+      const double dx = q.x - p.x, dy = q.y - p.y;
+      length += std::sqrt(dx * dx + dy * dy);
     }
     count += n;
   }
@@ -64,20 +65,24 @@ std::vector<uint8_t> Meeting(const std::vector<const Ring*>& rings,
   const int64_t cols = int64_t((maxX - minX) / cell) + 1;
 
   // (cell, segment) pairs; long segments are cut into pieces of a cell.
+  // With changed, the changed rings' cells come first, and a segment of an
+  // unchanged ring is listed only in those cells: elsewhere it meets nothing
+  // that is tested.
   std::vector<std::pair<int64_t, Seg>> cells;
-  cells.reserve(2 * count);
-  for (uint32_t r = 0; r < rings.size(); ++r) {
+  std::vector<int64_t> changedKeys;
+  auto list = [&](uint32_t r, bool onlyChangedCells) {
     const Ring& ring = *rings[r];
     const size_t n = ring.size();
     for (uint32_t i = 0; i < n; ++i) {
       const V2& p = ring[i];
       const V2& q = ring[(i + 1) % n];
-      const int pieces = std::max(1, int(std::ceil(std::hypot(q.x - p.x, q.y - p.y) / cell)));
+      const double dx = q.x - p.x, dy = q.y - p.y;
+      const int pieces = std::max(1, int(std::ceil(std::sqrt(dx * dx + dy * dy) / cell)));
       int64_t last = -1;
       for (int k = 0; k < pieces; ++k) {
         const double t0 = double(k) / pieces, t1 = double(k + 1) / pieces;
-        const double ax = p.x + t0 * (q.x - p.x), ay = p.y + t0 * (q.y - p.y);
-        const double bx = p.x + t1 * (q.x - p.x), by = p.y + t1 * (q.y - p.y);
+        const double ax = p.x + t0 * dx, ay = p.y + t0 * dy;
+        const double bx = p.x + t1 * dx, by = p.y + t1 * dy;
         const int64_t x0 = int64_t((std::min(ax, bx) - minX) / cell);
         const int64_t x1 = int64_t((std::max(ax, bx) - minX) / cell);
         const int64_t y0 = int64_t((std::min(ay, by) - minY) / cell);
@@ -85,12 +90,29 @@ std::vector<uint8_t> Meeting(const std::vector<const Ring*>& rings,
         for (int64_t y = y0; y <= y1; ++y) {
           for (int64_t x = x0; x <= x1; ++x) {
             const int64_t key = y * cols + x;
-            if (key != last) cells.push_back({key, Seg{r, i}});
+            if (key != last &&
+                (!onlyChangedCells ||
+                 std::binary_search(changedKeys.begin(), changedKeys.end(), key)))
+              cells.push_back({key, Seg{r, i}});
             last = key;
           }
         }
       }
     }
+  };
+  if (changed) {
+    for (uint32_t r = 0; r < rings.size(); ++r)
+      if ((*changed)[r]) list(r, false);
+    changedKeys.reserve(cells.size());
+    for (const auto& c : cells) changedKeys.push_back(c.first);
+    std::sort(changedKeys.begin(), changedKeys.end());
+    changedKeys.erase(std::unique(changedKeys.begin(), changedKeys.end()), changedKeys.end());
+    if (changedKeys.empty()) return bad;
+    for (uint32_t r = 0; r < rings.size(); ++r)
+      if (!(*changed)[r]) list(r, true);
+  } else {
+    cells.reserve(2 * count);
+    for (uint32_t r = 0; r < rings.size(); ++r) list(r, false);
   }
   std::sort(cells.begin(), cells.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
