@@ -69,7 +69,7 @@ std::vector<uint8_t> Meeting(const std::vector<const Ring*>& rings,
   // unchanged ring is listed only in those cells: elsewhere it meets nothing
   // that is tested.
   std::vector<std::pair<int64_t, Seg>> cells;
-  std::vector<int64_t> changedKeys;
+  std::vector<bool> changedCells;
   auto list = [&](uint32_t r, bool onlyChangedCells) {
     const Ring& ring = *rings[r];
     const size_t n = ring.size();
@@ -90,9 +90,7 @@ std::vector<uint8_t> Meeting(const std::vector<const Ring*>& rings,
         for (int64_t y = y0; y <= y1; ++y) {
           for (int64_t x = x0; x <= x1; ++x) {
             const int64_t key = y * cols + x;
-            if (key != last &&
-                (!onlyChangedCells ||
-                 std::binary_search(changedKeys.begin(), changedKeys.end(), key)))
+            if (key != last && (!onlyChangedCells || changedCells[size_t(key)]))
               cells.push_back({key, Seg{r, i}});
             last = key;
           }
@@ -103,11 +101,11 @@ std::vector<uint8_t> Meeting(const std::vector<const Ring*>& rings,
   if (changed) {
     for (uint32_t r = 0; r < rings.size(); ++r)
       if ((*changed)[r]) list(r, false);
-    changedKeys.reserve(cells.size());
-    for (const auto& c : cells) changedKeys.push_back(c.first);
-    std::sort(changedKeys.begin(), changedKeys.end());
-    changedKeys.erase(std::unique(changedKeys.begin(), changedKeys.end()), changedKeys.end());
-    if (changedKeys.empty()) return bad;
+    if (cells.empty()) return bad;
+    // At most 4097 x 4097 cells: the cell is at least a 4096th of the span.
+    const int64_t rows = int64_t((maxY - minY) / cell) + 1;
+    changedCells.assign(size_t(rows * cols), false);
+    for (const auto& c : cells) changedCells[size_t(c.first)] = true;
     for (uint32_t r = 0; r < rings.size(); ++r)
       if (!(*changed)[r]) list(r, true);
   } else {
