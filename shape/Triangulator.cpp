@@ -275,7 +275,7 @@ EarcutNode* Earcut<N>::eliminateHoles(Node* outer) {
 
 template <typename N>
 void Earcut<N>::buildBlockIndex(size_t points, size_t holes) {
-  const size_t blocks = holes + (points + 2 * holes + 15) / 16;
+  const size_t blocks = 2 * holes + (points + 2 * holes + 15) / 16;
   blockBoxes.clear();
   blockFirst.clear();
   blockEnd.clear();
@@ -313,6 +313,19 @@ void Earcut<N>::indexRun(Node* start, Node* stop) {
   } while (p != stop);
 }
 
+// The nodes from first up to end, cut from block, keep its box: conservative,
+// as the removals only ever grow boxes.
+template <typename N>
+void Earcut<N>::splitOffBlock(size_t block, Node* first, Node* end) {
+  const int32_t split = int32_t(blockCount++);
+  for (Node* p = first; p != end; p = p->next) p->key = split;
+  blockFirst.push_back(first);
+  blockEnd.push_back(end);
+  const double* box = &blockBoxes[4 * block];
+  const double copy[4] = {box[0], box[1], box[2], box[3]};
+  blockBoxes.insert(blockBoxes.end(), copy, copy + 4);
+}
+
 template <typename N>
 void Earcut<N>::repairBlock(size_t block) {
   blockFirst[block] = Repaired(blockFirst[block]);
@@ -325,7 +338,17 @@ EarcutNode* Earcut<N>::eliminateHole(Node* hole, Node* outer) {
   if (!bridge) return outer;
   Node* after = bridge->next;
   Node* back = splitPolygon(bridge, hole);
-  if (useBlockIndex) indexRun(bridge, after);
+  if (useBlockIndex) {
+    // The old block ends at the bridge and what followed it there gets a block
+    // of its own: no node is walked by two blocks, so a block's walk never
+    // grows with the holes spliced into it.
+    const size_t block = size_t(bridge->key);
+    repairBlock(block);
+    Node* end = blockEnd[block];
+    blockEnd[block] = bridge;
+    indexRun(bridge, after);
+    if (after != end) splitOffBlock(block, after, end);
+  }
   filterPoints(back, back->next);
   return filterPoints(bridge, bridge->next);
 }

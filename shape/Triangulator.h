@@ -86,6 +86,7 @@ class Earcut {
   Node* findHoleBridge(Node* hole, Node* outer);
   void buildBlockIndex(size_t points, size_t holes);
   void indexRun(Node* start, Node* stop);
+  void splitOffBlock(size_t block, Node* first, Node* end);
   void repairBlock(size_t block);
   void earcutLinked(Node* start);
   bool isEar(Node* ear) const;
