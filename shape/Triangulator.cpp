@@ -1,6 +1,7 @@
 #include "shape/Triangulator.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace mapbox {
@@ -12,6 +13,8 @@ using Node = EarcutNode;
 constexpr uint32_t kLoneHoleBit = 0x80000000u;
 constexpr uint32_t kIndexMask = 0x7fffffffu;
 constexpr size_t kBlockRun = 16;
+// A block whose box spans more rows than this is listed among the tall ones.
+constexpr int32_t kTallRows = 8;
 // Diagonal candidates plus ring edges the splits of one call may examine. A
 // valid polygon rarely splits at all; a large self-intersecting one can need
 // cubic time to prove that no diagonal is left, and gives up here instead.
@@ -241,6 +244,7 @@ void Earcut<N>::removeNode(Node* p) {
       box[1] = std::min(box[1], p->next->y);
       box[2] = std::max(box[2], p->next->x);
       box[3] = std::max(box[3], p->next->y);
+      registerRows(size_t(block));
     }
   }
 }
@@ -265,6 +269,7 @@ EarcutNode* Earcut<N>::eliminateHoles(Node* outer) {
 
   if (useBlockIndex) {
     buildBlockIndex(vertexCount, holeQueue.size());
+    setUpRows(outer, blockFirst.capacity());
     indexRun(outer, outer);
     indexActive = true;
   }
@@ -310,6 +315,7 @@ void Earcut<N>::indexRun(Node* start, Node* stop) {
     blockEnd.push_back(p);
     blockBoxes.insert(blockBoxes.end(), {std::min(box[0], p->x), std::min(box[1], p->y),
                                          std::max(box[2], p->x), std::max(box[3], p->y)});
+    registerRows(size_t(block));
   } while (p != stop);
 }
 
@@ -324,6 +330,116 @@ void Earcut<N>::splitOffBlock(size_t block, Node* first, Node* end) {
   const double* box = &blockBoxes[4 * block];
   const double copy[4] = {box[0], box[1], box[2], box[3]};
   blockBoxes.insert(blockBoxes.end(), copy, copy + 4);
+  registerRows(size_t(split));
+}
+
+// Rows over the y range of all points, about two per square root of the
+// expected block count, so a row holds a few blocks per hole across the width.
+template <typename N>
+void Earcut<N>::setUpRows(Node* outer, size_t blocks) {
+  double y0 = outer->y, y1 = outer->y;
+  auto span = [&](Node* start) {
+    Node* p = start;
+    do {
+      y0 = std::min(y0, p->y);
+      y1 = std::max(y1, p->y);
+      p = p->next;
+    } while (p != start);
+  };
+  span(outer);
+  for (Node* hole : holeQueue) span(hole);
+  rowCount = std::clamp<size_t>(size_t(2.0 * std::sqrt(double(blocks))), 1, size_t(1) << 13);
+  rowY0 = y0;
+  const double height = y1 - y0;
+  rowScale = height > 0.0 && std::isfinite(height) ? double(rowCount) / height : 0.0;
+  if (rowBlocks.size() < rowCount) rowBlocks.resize(rowCount);
+  for (size_t r = 0; r < rowCount; ++r) rowBlocks[r].clear();
+  rowUnsorted.assign(rowCount, 0);
+  tallBlocks.clear();
+  tallUnsorted = false;
+  blockRowLo.clear();
+  blockRowHi.clear();
+  blockStamp.clear();
+  stamp = 0;
+}
+
+template <typename N>
+size_t Earcut<N>::rowOf(double y) const {
+  const double f = (y - rowY0) * rowScale;
+  if (!(f > 0.0)) return 0;  // also NaN
+  return f >= double(rowCount - 1) ? rowCount - 1 : size_t(f);
+}
+
+// Lists a new block in the rows its box reaches, or a grown block in the rows
+// it newly reaches. Lists stay in block order unless a grown block joins late.
+template <typename N>
+void Earcut<N>::registerRows(size_t block) {
+  const double* box = &blockBoxes[4 * block];
+  const int32_t lo = int32_t(rowOf(box[1])), hi = int32_t(rowOf(box[3]));
+  const uint32_t id = uint32_t(block);
+  auto list = [&](std::vector<uint32_t>& ids, bool& unsorted) {
+    if (!ids.empty() && ids.back() > id) unsorted = true;
+    ids.push_back(id);
+  };
+  if (block == blockRowLo.size()) {
+    blockRowLo.push_back(0);
+    blockRowHi.push_back(-1);
+    blockStamp.push_back(0);
+  }
+  int32_t& oldLo = blockRowLo[block];
+  int32_t& oldHi = blockRowHi[block];
+  if (oldLo < 0) return;
+  if (hi - lo >= kTallRows) {
+    // May stay listed in rows too; the gathering drops the repeat.
+    oldLo = -1;
+    list(tallBlocks, tallUnsorted);
+    return;
+  }
+  const bool fresh = oldHi < oldLo;
+  for (int32_t r = lo; r <= hi; ++r) {
+    if (!fresh && r >= oldLo && r <= oldHi) continue;
+    bool unsorted = rowUnsorted[size_t(r)] != 0;
+    list(rowBlocks[size_t(r)], unsorted);
+    rowUnsorted[size_t(r)] = uint8_t(unsorted);
+  }
+  oldLo = fresh ? lo : std::min(oldLo, lo);
+  oldHi = fresh ? hi : std::max(oldHi, hi);
+}
+
+// The blocks whose box may reach from y0 to y1, in block order (the order
+// of the walk over all blocks, which settles ties between candidates); none
+// for all blocks when the range crosses too many rows to be worth gathering.
+template <typename N>
+const std::vector<uint32_t>* Earcut<N>::blocksAcross(double y0, double y1) {
+  const size_t r0 = rowOf(y0), r1 = rowOf(y1);
+  if (r1 - r0 >= size_t(kTallRows)) return nullptr;
+  if (tallUnsorted) std::sort(tallBlocks.begin(), tallBlocks.end());
+  tallUnsorted = false;
+  rowGather.clear();
+  if (r0 == r1) {
+    std::vector<uint32_t>& row = rowBlocks[r0];
+    if (rowUnsorted[r0]) std::sort(row.begin(), row.end());
+    rowUnsorted[r0] = 0;
+    std::merge(row.begin(), row.end(), tallBlocks.begin(), tallBlocks.end(),
+               std::back_inserter(rowGather));
+    rowGather.erase(std::unique(rowGather.begin(), rowGather.end()), rowGather.end());
+    return &rowGather;
+  }
+  if (++stamp == 0) {
+    std::fill(blockStamp.begin(), blockStamp.end(), 0);
+    stamp = 1;
+  }
+  auto gather = [&](const std::vector<uint32_t>& ids) {
+    for (const uint32_t id : ids) {
+      if (blockStamp[id] == stamp) continue;
+      blockStamp[id] = stamp;
+      rowGather.push_back(id);
+    }
+  };
+  for (size_t r = r0; r <= r1; ++r) gather(rowBlocks[r]);
+  gather(tallBlocks);
+  std::sort(rowGather.begin(), rowGather.end());
+  return &rowGather;
 }
 
 template <typename N>
@@ -360,7 +476,7 @@ EarcutNode* Earcut<N>::findHoleBridge(Node* hole, Node* outer) {
 
   // Visits the live nodes of every block whose box passes, or of the whole
   // ring without the index; stops early when visit returns true.
-  auto walk = [&](auto&& boxPasses, auto&& visit) -> bool {
+  auto walk = [&](double y0, double y1, auto&& boxPasses, auto&& visit) -> bool {
     if (!useBlockIndex) {
       Node* p = outer;
       do {
@@ -369,12 +485,22 @@ EarcutNode* Earcut<N>::findHoleBridge(Node* hole, Node* outer) {
       } while (p != outer);
       return false;
     }
-    for (size_t k = 0; k < blockCount; ++k) {
-      if (!boxPasses(&blockBoxes[4 * k])) continue;
+    auto walkBlock = [&](size_t k) {
+      if (!boxPasses(&blockBoxes[4 * k])) return false;
       repairBlock(k);
       for (Node* p = blockFirst[k]; p != blockEnd[k]; p = p->next) {
         if (visit(p)) return true;
       }
+      return false;
+    };
+    if (const std::vector<uint32_t>* near = blocksAcross(y0, y1)) {
+      for (const uint32_t k : *near) {
+        if (walkBlock(k)) return true;
+      }
+      return false;
+    }
+    for (size_t k = 0; k < blockCount; ++k) {
+      if (walkBlock(k)) return true;
     }
     return false;
   };
@@ -384,6 +510,7 @@ EarcutNode* Earcut<N>::findHoleBridge(Node* hole, Node* outer) {
   Node* m = nullptr;
   Node* found = nullptr;
   const bool early = walk(
+      hy, hy,
       [&](const double* box) {
         return box[1] <= hy && hy <= box[3] && box[0] <= hx && box[2] > qx;
       },
@@ -415,7 +542,7 @@ EarcutNode* Earcut<N>::findHoleBridge(Node* hole, Node* outer) {
   const double y0 = std::min(my, hy), y1 = std::max(my, hy);
   const double ax = hy < my ? hx : qx, cx = hy < my ? qx : hx;
   double tanMin = std::numeric_limits<double>::max();
-  walk([&](const double* box) { return box[2] >= mx && box[0] <= hx && box[3] >= y0 && box[1] <= y1; },
+  walk(y0, y1, [&](const double* box) { return box[2] >= mx && box[0] <= hx && box[3] >= y0 && box[1] <= y1; },
        [&](Node* p) {
          if (!(hx >= p->x && p->x >= mx && p->x != hx)) return false;
          if (!InTriangle(ax, hy, mx, my, cx, hy, p->x, p->y)) return false;

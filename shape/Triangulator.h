@@ -88,6 +88,10 @@ class Earcut {
   void indexRun(Node* start, Node* stop);
   void splitOffBlock(size_t block, Node* first, Node* end);
   void repairBlock(size_t block);
+  void setUpRows(Node* outer, size_t blocks);
+  size_t rowOf(double y) const;
+  void registerRows(size_t block);
+  const std::vector<uint32_t>* blocksAcross(double y0, double y1);
   void earcutLinked(Node* start);
   bool isEar(Node* ear) const;
   bool isEarHashed(Node* ear) const;
@@ -114,6 +118,19 @@ class Earcut {
   std::vector<Node*> blockEnd;
   size_t blockCount = 0;
   bool indexActive = false;
+  // Rows of equal height over the polygon, each listing the blocks whose box
+  // reaches into it, so a bridge search looks at the blocks near the hole
+  // only. A block taller than a few rows is listed once, among the tall ones.
+  std::vector<std::vector<uint32_t>> rowBlocks;
+  std::vector<uint8_t> rowUnsorted;
+  std::vector<uint32_t> tallBlocks;
+  bool tallUnsorted = false;
+  std::vector<int32_t> blockRowLo, blockRowHi;  // rows listing the block; lo -1: tall
+  std::vector<uint32_t> blockStamp;
+  uint32_t stamp = 0;
+  std::vector<uint32_t> rowGather;
+  double rowY0 = 0.0, rowScale = 0.0;
+  size_t rowCount = 0;
   size_t splitWork = 0;  // bounds the diagonal search on bad input
 };
 
