@@ -119,6 +119,43 @@ Node* Repaired(Node* p) {
   return p;
 }
 
+// z-order keys interleave x in the even bits and y in the odd ones.
+constexpr uint32_t kZEven = 0x55555555u;
+constexpr uint32_t kZOdd = 0xaaaaaaaau;
+
+// Whether the cell of key lies in the box of cells spanned by the keys of the
+// box's lower and upper corners.
+bool ZInBox(uint32_t key, uint32_t minZ, uint32_t maxZ) {
+  for (const uint32_t dim : {kZEven, kZOdd}) {
+    const uint32_t v = key & dim;
+    if (v < (minZ & dim) || v > (maxZ & dim)) return false;
+  }
+  return true;
+}
+
+// The smallest key above key whose cell lies in the box of minZ and maxZ
+// (Tropf and Herzog's BIGMIN); key lies between minZ and maxZ, outside the box.
+uint32_t ZNextInBox(uint32_t key, uint32_t minZ, uint32_t maxZ) {
+  uint32_t best = 0;
+  for (int32_t bit = 31; bit >= 0; --bit) {
+    const uint32_t mask = uint32_t(1) << bit;
+    // This bit and the lower bits of the same coordinate.
+    const uint32_t dim = (bit % 2 == 0 ? kZEven : kZOdd) & (mask | (mask - 1));
+    const bool k = (key & mask) != 0, lo = (minZ & mask) != 0, hi = (maxZ & mask) != 0;
+    if (!k && !lo && hi) {
+      best = (minZ & ~dim) | mask;
+      maxZ = (maxZ & ~dim) | (dim & ~mask);
+    } else if (!k && lo && hi) {
+      return minZ;
+    } else if (k && !lo && !hi) {
+      return best;
+    } else if (k && !lo && hi) {
+      minZ = (minZ & ~dim) | mask;
+    }
+  }
+  return best;
+}
+
 // Sort key of a hole's leftmost node. Its outgoing edge points into the right
 // half-plane, where the edge's angle orders exactly as the cross product does
 // but, unlike the pairwise test, always forms a strict weak order.
@@ -650,11 +687,13 @@ EarcutNode* Earcut<N>::sortLinked(Node* list) {
   for (Node* p = list; p; p = p->zNext) sortBuffer.push_back(p);
   std::sort(sortBuffer.begin(), sortBuffer.end(),
             [](const Node* a, const Node* b) { return a->key < b->key; });
+  sortKeys.clear();
   Node* prev = nullptr;
   for (Node* p : sortBuffer) {
     p->zPrev = prev;
     if (prev) prev->zNext = p;
     prev = p;
+    sortKeys.push_back(p->key);
   }
   if (prev) prev->zNext = nullptr;
   return sortBuffer.empty() ? nullptr : sortBuffer.front();
@@ -732,15 +771,31 @@ bool Earcut<N>::isEarHashed(Node* ear) const {
   const double y0 = std::min({a->y, b->y, c->y}), y1 = std::max({a->y, b->y, c->y});
   const int32_t minZ = zKey(x0, y0);
   const int32_t maxZ = zKey(x1, y1);
-  auto blocks = [&](const Node* p) {
-    return p != c && !SamePoint(p, a) && p->x >= x0 && p->x <= x1 && p->y >= y0 && p->y <= y1 &&
-           InTriangle(a, b, c, p) && Turn(p->prev, p, p->next) >= 0;
-  };
-  for (const Node* p = ear->zNext; p && p->key <= maxZ; p = p->zNext) {
-    if (blocks(p)) return false;
-  }
-  for (const Node* p = ear->zPrev; p && p->key >= minZ; p = p->zPrev) {
-    if (blocks(p)) return false;
+  // Every node of the ring with a key from minZ to maxZ, but a key range
+  // that straddles a coarse cell of the curve holds far more nodes outside
+  // the box than in it; those runs are jumped over in the sorted keys. Only
+  // whether some node blocks counts, so the order of the visits does not.
+  const size_t size = sortKeys.size();
+  const int32_t* keys = sortKeys.data();
+  size_t i = size_t(std::lower_bound(keys, keys + size, minZ) - keys);
+  while (i < size && keys[i] <= maxZ) {
+    const uint32_t key = uint32_t(keys[i]);
+    if (!ZInBox(key, uint32_t(minZ), uint32_t(maxZ))) {
+      const int32_t next = int32_t(ZNextInBox(key, uint32_t(minZ), uint32_t(maxZ)));
+      // Galloping: the next node in the box is usually close by.
+      size_t step = 1, lo = i + 1;
+      while (lo + step < size && keys[lo + step] < next) {
+        lo += step;
+        step *= 2;
+      }
+      i = size_t(std::lower_bound(keys + lo, keys + std::min(size, lo + step + 1), next) - keys);
+      continue;
+    }
+    const Node* p = sortBuffer[i++];
+    if (p == b || p == c || !InRing(p) || SamePoint(p, a)) continue;
+    if (p->x >= x0 && p->x <= x1 && p->y >= y0 && p->y <= y1 && InTriangle(a, b, c, p) &&
+        Turn(p->prev, p, p->next) >= 0)
+      return false;
   }
   return true;
 }

@@ -111,7 +111,8 @@ class Earcut {
   double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0, invSize = 0.0;
   std::unique_ptr<ObjectPool> pool;
   std::vector<Node*> holeQueue;
-  std::vector<Node*> sortBuffer;
+  std::vector<Node*> sortBuffer;  // the ring being cut in z-order, removed nodes too
+  std::vector<int32_t> sortKeys;  // their keys
   std::vector<Node*> pendingRings;  // halves of split rings still to cut
   std::vector<double> blockBoxes;
   std::vector<Node*> blockFirst;
