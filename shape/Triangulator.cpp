@@ -137,7 +137,11 @@ bool ZInBox(uint32_t key, uint32_t minZ, uint32_t maxZ) {
 // (Tropf and Herzog's BIGMIN); key lies between minZ and maxZ, outside the box.
 uint32_t ZNextInBox(uint32_t key, uint32_t minZ, uint32_t maxZ) {
   uint32_t best = 0;
-  for (int32_t bit = 31; bit >= 0; --bit) {
+  // Above the highest bit where minZ and maxZ differ, all three agree.
+  const uint32_t differ = minZ ^ maxZ;
+  int32_t top = 31;
+  while (top > 0 && !(differ >> top)) --top;
+  for (int32_t bit = top; bit >= 0; --bit) {
     const uint32_t mask = uint32_t(1) << bit;
     // This bit and the lower bits of the same coordinate.
     const uint32_t dim = (bit % 2 == 0 ? kZEven : kZOdd) & (mask | (mask - 1));
@@ -271,6 +275,7 @@ template <typename N>
 void Earcut<N>::removeNode(Node* p) {
   p->next->prev = p->prev;
   p->prev->next = p->next;
+  ++removedSinceSort;
   if (p->zPrev) p->zPrev->zNext = p->zNext;
   if (p->zNext) p->zNext->zPrev = p->zPrev;
   if (indexActive) {
@@ -695,8 +700,25 @@ EarcutNode* Earcut<N>::sortLinked(Node* list) {
     prev = p;
     sortKeys.push_back(p->key);
   }
+  removedSinceSort = 0;
   if (prev) prev->zNext = nullptr;
   return sortBuffer.empty() ? nullptr : sortBuffer.front();
+}
+
+// The ear test skips removed nodes in the sorted curve one by one; once they
+// are half of it, they go, so the test never wades through the cut ears.
+template <typename N>
+void Earcut<N>::dropRemovedFromSort() {
+  size_t kept = 0;
+  for (size_t i = 0; i < sortBuffer.size(); ++i) {
+    if (!InRing(sortBuffer[i])) continue;
+    sortBuffer[kept] = sortBuffer[i];
+    sortKeys[kept] = sortKeys[i];
+    ++kept;
+  }
+  sortBuffer.resize(kept);
+  sortKeys.resize(kept);
+  removedSinceSort = 0;
 }
 
 template <typename N>
@@ -716,6 +738,7 @@ void Earcut<N>::earcutLinked(Node* first) {
       Node* prev = ear->prev;
       Node* next = ear->next;
       if (prev == next) break;
+      if (hashing && 2 * removedSinceSort > sortKeys.size()) dropRemovedFromSort();
       if (Turn(prev, ear, next) < 0 && (hashing ? isEarHashed(ear) : isEar(ear))) {
         emitTriangle(prev, ear, next);
         removeNode(ear);

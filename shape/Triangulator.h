@@ -101,6 +101,7 @@ class Earcut {
   Node* splitPolygon(Node* a, Node* b);
   void indexCurve(Node* start);
   Node* sortLinked(Node* list);
+  void dropRemovedFromSort();
   int32_t zKey(double x, double y) const;
   Node* insertNode(uint32_t i, double x, double y, Node* last);
   void removeNode(Node* p);
@@ -113,6 +114,7 @@ class Earcut {
   std::vector<Node*> holeQueue;
   std::vector<Node*> sortBuffer;  // the ring being cut in z-order, removed nodes too
   std::vector<int32_t> sortKeys;  // their keys
+  size_t removedSinceSort = 0;    // nodes removed since sortBuffer was built
   std::vector<Node*> pendingRings;  // halves of split rings still to cut
   std::vector<double> blockBoxes;
   std::vector<Node*> blockFirst;
