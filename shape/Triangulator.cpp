@@ -15,6 +15,9 @@ constexpr uint32_t kIndexMask = 0x7fffffffu;
 constexpr size_t kBlockRun = 16;
 // A block whose box spans more rows than this is listed among the tall ones.
 constexpr int32_t kTallRows = 8;
+// Keys outside the ear's box stepped over one by one before the ear test
+// jumps to the next key inside it.
+constexpr size_t kZStepsBeforeJump = 8;
 // Diagonal candidates plus ring edges the splits of one call may examine. A
 // valid polygon rarely splits at all; a large self-intersecting one can need
 // cubic time to prove that no diagonal is left, and gives up here instead.
@@ -160,6 +163,30 @@ uint32_t ZNextInBox(uint32_t key, uint32_t minZ, uint32_t maxZ) {
   return best;
 }
 
+// The largest key below key whose cell lies in the box (LITMAX), likewise.
+uint32_t ZPrevInBox(uint32_t key, uint32_t minZ, uint32_t maxZ) {
+  uint32_t best = 0;
+  const uint32_t differ = minZ ^ maxZ;
+  int32_t top = 31;
+  while (top > 0 && !(differ >> top)) --top;
+  for (int32_t bit = top; bit >= 0; --bit) {
+    const uint32_t mask = uint32_t(1) << bit;
+    const uint32_t dim = (bit % 2 == 0 ? kZEven : kZOdd) & (mask | (mask - 1));
+    const bool k = (key & mask) != 0, lo = (minZ & mask) != 0, hi = (maxZ & mask) != 0;
+    if (!k && !lo && hi) {
+      maxZ = (maxZ & ~dim) | (dim & ~mask);
+    } else if (!k && lo && hi) {
+      return best;
+    } else if (k && !lo && !hi) {
+      return maxZ;
+    } else if (k && !lo && hi) {
+      best = (maxZ & ~dim) | (dim & ~mask);
+      minZ = (minZ & ~dim) | mask;
+    }
+  }
+  return best;
+}
+
 // Sort key of a hole's leftmost node. Its outgoing edge points into the right
 // half-plane, where the edge's angle orders exactly as the cross product does
 // but, unlike the pairwise test, always forms a strict weak order.
@@ -249,6 +276,8 @@ void Earcut<N>::finishCall(Node* outer) {
   pool->rewind();
   holeQueue.clear();
   pendingRings.clear();
+  sortBuffer.clear();
+  sortKeys.clear();
   blockCount = 0;
 }
 
@@ -275,7 +304,10 @@ template <typename N>
 void Earcut<N>::removeNode(Node* p) {
   p->next->prev = p->prev;
   p->prev->next = p->next;
-  ++removedSinceSort;
+  if (!indexActive && size_t(p->key) < sortBuffer.size() && sortBuffer[size_t(p->key)] == p) {
+    sortBuffer[size_t(p->key)] = nullptr;
+    ++removedSinceSort;
+  }
   if (p->zPrev) p->zPrev->zNext = p->zNext;
   if (p->zNext) p->zNext->zPrev = p->zPrev;
   if (indexActive) {
@@ -699,20 +731,24 @@ EarcutNode* Earcut<N>::sortLinked(Node* list) {
     if (prev) prev->zNext = p;
     prev = p;
     sortKeys.push_back(p->key);
+    p->key = int32_t(sortKeys.size() - 1);
   }
   removedSinceSort = 0;
   if (prev) prev->zNext = nullptr;
   return sortBuffer.empty() ? nullptr : sortBuffer.front();
 }
 
-// The ear test skips removed nodes in the sorted curve one by one; once they
-// are half of it, they go, so the test never wades through the cut ears.
+// The ear test steps over the slots of removed nodes; once they are an
+// eighth of the sorted ring, they go, so the test never wades through the
+// cut ears around it.
 template <typename N>
 void Earcut<N>::dropRemovedFromSort() {
   size_t kept = 0;
   for (size_t i = 0; i < sortBuffer.size(); ++i) {
-    if (!InRing(sortBuffer[i])) continue;
-    sortBuffer[kept] = sortBuffer[i];
+    Node* p = sortBuffer[i];
+    if (!p) continue;
+    p->key = int32_t(kept);
+    sortBuffer[kept] = p;
     sortKeys[kept] = sortKeys[i];
     ++kept;
   }
@@ -738,7 +774,7 @@ void Earcut<N>::earcutLinked(Node* first) {
       Node* prev = ear->prev;
       Node* next = ear->next;
       if (prev == next) break;
-      if (hashing && 2 * removedSinceSort > sortKeys.size()) dropRemovedFromSort();
+      if (hashing && 8 * removedSinceSort > sortKeys.size()) dropRemovedFromSort();
       if (Turn(prev, ear, next) < 0 && (hashing ? isEarHashed(ear) : isEar(ear))) {
         emitTriangle(prev, ear, next);
         removeNode(ear);
@@ -794,33 +830,69 @@ bool Earcut<N>::isEarHashed(Node* ear) const {
   const double y0 = std::min({a->y, b->y, c->y}), y1 = std::max({a->y, b->y, c->y});
   const int32_t minZ = zKey(x0, y0);
   const int32_t maxZ = zKey(x1, y1);
-  // Every node of the ring with a key from minZ to maxZ, but a key range
-  // that straddles a coarse cell of the curve holds far more nodes outside
-  // the box than in it; those runs are jumped over in the sorted keys. Only
-  // whether some node blocks counts, so the order of the visits does not.
+  // Every node of the ring with a key from minZ to maxZ, outward from the
+  // ear as a blocking node is most likely close to it. A key range that
+  // straddles a coarse cell of the curve holds far more nodes outside the box
+  // than in it; those runs are jumped over in the sorted keys.
   const size_t size = sortKeys.size();
   const int32_t* keys = sortKeys.data();
-  size_t i = size_t(std::lower_bound(keys, keys + size, minZ) - keys);
-  while (i < size && keys[i] <= maxZ) {
-    const uint32_t key = uint32_t(keys[i]);
-    if (!ZInBox(key, uint32_t(minZ), uint32_t(maxZ))) {
-      const int32_t next = int32_t(ZNextInBox(key, uint32_t(minZ), uint32_t(maxZ)));
-      // Galloping: the next node in the box is usually close by.
-      size_t step = 1, lo = i + 1;
-      while (lo + step < size && keys[lo + step] < next) {
-        lo += step;
-        step *= 2;
+  const uint32_t lo = uint32_t(minZ), hi = uint32_t(maxZ);
+  auto blocks = [&](const Node* p) {
+    return p && p != b && p != c && !SamePoint(p, a) && p->x >= x0 && p->x <= x1 &&
+           p->y >= y0 && p->y <= y1 && InTriangle(a, b, c, p) && Turn(p->prev, p, p->next) >= 0;
+  };
+  // Short runs outside the box are cheaper to step through than to jump.
+  auto blockedUp = [&](size_t i) {
+    size_t misses = 0;
+    while (i < size && keys[i] <= maxZ) {
+      if (ZInBox(uint32_t(keys[i]), lo, hi)) {
+        misses = 0;
+        if (blocks(sortBuffer[i])) return true;
+        ++i;
+      } else if (++misses < kZStepsBeforeJump) {
+        ++i;
+      } else {
+        misses = 0;
+        // Galloping, as the next key in the box is usually close by.
+        const int32_t next = int32_t(ZNextInBox(uint32_t(keys[i]), lo, hi));
+        size_t from = i + 1, step = 1;
+        while (from + step < size && keys[from + step] < next) {
+          from += step;
+          step *= 2;
+        }
+        const int32_t* to = keys + std::min(size, from + step + 1);
+        i = size_t(std::lower_bound(keys + from, to, next) - keys);
       }
-      i = size_t(std::lower_bound(keys + lo, keys + std::min(size, lo + step + 1), next) - keys);
-      continue;
     }
-    const Node* p = sortBuffer[i++];
-    if (p == b || p == c || !InRing(p) || SamePoint(p, a)) continue;
-    if (p->x >= x0 && p->x <= x1 && p->y >= y0 && p->y <= y1 && InTriangle(a, b, c, p) &&
-        Turn(p->prev, p, p->next) >= 0)
-      return false;
-  }
-  return true;
+    return false;
+  };
+  // The same from slot i - 1 down.
+  auto blockedDown = [&](size_t i) {
+    size_t misses = 0;
+    while (i > 0 && keys[i - 1] >= minZ) {
+      if (ZInBox(uint32_t(keys[i - 1]), lo, hi)) {
+        misses = 0;
+        if (blocks(sortBuffer[i - 1])) return true;
+        --i;
+      } else if (++misses < kZStepsBeforeJump) {
+        --i;
+      } else {
+        misses = 0;
+        const int32_t next = int32_t(ZPrevInBox(uint32_t(keys[i - 1]), lo, hi));
+        size_t until = i - 1, step = 1;  // keys[until] > next
+        while (until >= step && keys[until - step] > next) {
+          until -= step;
+          step *= 2;
+        }
+        const int32_t* from = keys + (until >= step ? until - step : 0);
+        i = size_t(std::upper_bound(from, keys + until, next) - keys);
+      }
+    }
+    return false;
+  };
+  const size_t slot = size_t(ear->key);
+  if (slot < size && sortBuffer[slot] == ear) return !blockedUp(slot + 1) && !blockedDown(slot);
+  return !blockedUp(size_t(std::lower_bound(keys, keys + size, minZ) - keys));
 }
 
 template <typename N>

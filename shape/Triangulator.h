@@ -32,7 +32,8 @@ struct EarcutNode {
   double y = 0.0;
   EarcutNode* prev = nullptr;
   EarcutNode* next = nullptr;
-  // z-order key while ears are cut; block number while holes are bridged.
+  // While holes are bridged: the node's block. While ears are cut: its
+  // z-order key until the ring is sorted, then its slot in the sorted ring.
   int32_t key = 0;
   // Bits 0-30: index of the point in the input; bit 31: the lone node of a
   // one-point hole, which the filter must keep.
@@ -112,9 +113,11 @@ class Earcut {
   double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0, invSize = 0.0;
   std::unique_ptr<ObjectPool> pool;
   std::vector<Node*> holeQueue;
-  std::vector<Node*> sortBuffer;  // the ring being cut in z-order, removed nodes too
-  std::vector<int32_t> sortKeys;  // their keys
-  size_t removedSinceSort = 0;    // nodes removed since sortBuffer was built
+  // The ring being cut in z-order, a removed node's slot set to none, and
+  // the nodes' z-order keys.
+  std::vector<Node*> sortBuffer;
+  std::vector<int32_t> sortKeys;
+  size_t removedSinceSort = 0;
   std::vector<Node*> pendingRings;  // halves of split rings still to cut
   std::vector<double> blockBoxes;
   std::vector<Node*> blockFirst;
