@@ -549,8 +549,10 @@ EarcutNode* Earcut<N>::findHoleBridge(Node* hole, Node* outer) {
   const double hx = hole->x, hy = hole->y;
 
   // Visits the live nodes of every block whose box passes, or of the whole
-  // ring without the index; stops early when visit returns true.
-  auto walk = [&](double y0, double y1, auto&& boxPasses, auto&& visit) -> bool {
+  // ring without the index; stops early when visit returns true. Backwards:
+  // the blocks in the opposite order, for a search whose result does not
+  // depend on the order.
+  auto walk = [&](double y0, double y1, bool backwards, auto&& boxPasses, auto&& visit) -> bool {
     if (!useBlockIndex) {
       Node* p = outer;
       do {
@@ -568,25 +570,55 @@ EarcutNode* Earcut<N>::findHoleBridge(Node* hole, Node* outer) {
       return false;
     };
     if (const std::vector<uint32_t>* near = blocksAcross(y0, y1)) {
-      for (const uint32_t k : *near) {
-        if (walkBlock(k)) return true;
+      for (size_t i = 0; i < near->size(); ++i) {
+        if (walkBlock((*near)[backwards ? near->size() - 1 - i : i])) return true;
       }
       return false;
     }
-    for (size_t k = 0; k < blockCount; ++k) {
-      if (walkBlock(k)) return true;
+    for (size_t i = 0; i < blockCount; ++i) {
+      if (walkBlock(backwards ? blockCount - 1 - i : i)) return true;
     }
     return false;
   };
 
-  // Ray to the left: the nearest edge crossing at or left of the hole point.
+  // The ray to the left crosses the edge (p, n) at x when it returns true.
+  auto crossing = [&](const Node* p, const Node* n, double& x) {
+    if (!(p->y >= hy && hy >= n->y && n->y != p->y)) return false;
+    x = p->x + (hy - p->y) * (n->x - p->x) / (n->y - p->y);
+    return x <= hx;
+  };
+
+  // Ray to the left: the nearest edge crossing at or left of the hole point,
+  // the first in walk order among equals; before it, an edge that ends at the
+  // hole point or crosses right at it, the first in walk order. The blocks
+  // of a row come in order from left to right, each crossing a little nearer
+  // than the last, so a first pass from the other end finds the nearest
+  // crossing and the second walks only the blocks that reach it.
+  double reach = -std::numeric_limits<double>::max();
+  if (useBlockIndex) {
+    bool atHole = false;
+    walk(
+        hy, hy, true,
+        [&](const double* box) {
+          return box[1] <= hy && hy <= box[3] && box[0] <= hx && box[2] > reach;
+        },
+        [&](Node* p) {
+          double x = 0.0;
+          const bool crosses = crossing(p, p->next, x);
+          atHole = SamePoint(p->next, hole) || (crosses && x == hx);
+          if (crosses && x > reach) reach = x;
+          return atHole;
+        });
+    if (atHole) reach = hx;
+    else if (reach == -std::numeric_limits<double>::max()) return nullptr;
+  }
   double qx = -std::numeric_limits<double>::max();
   Node* m = nullptr;
   Node* found = nullptr;
   const bool early = walk(
-      hy, hy,
+      hy, hy, false,
       [&](const double* box) {
-        return box[1] <= hy && hy <= box[3] && box[0] <= hx && box[2] > qx;
+        return box[1] <= hy && hy <= box[3] && box[0] <= hx && box[2] > qx && box[2] >= reach;
       },
       [&](Node* p) {
         Node* n = p->next;
@@ -594,15 +626,13 @@ EarcutNode* Earcut<N>::findHoleBridge(Node* hole, Node* outer) {
           found = n;
           return true;
         }
-        if (p->y >= hy && hy >= n->y && n->y != p->y) {
-          const double x = p->x + (hy - p->y) * (n->x - p->x) / (n->y - p->y);
-          if (x <= hx && x > qx) {
-            qx = x;
-            m = p->x < n->x ? p : n;
-            if (x == hx) {
-              found = m;
-              return true;
-            }
+        double x = 0.0;
+        if (crossing(p, n, x) && x > qx) {
+          qx = x;
+          m = p->x < n->x ? p : n;
+          if (x == hx) {
+            found = m;
+            return true;
           }
         }
         return false;
@@ -616,7 +646,7 @@ EarcutNode* Earcut<N>::findHoleBridge(Node* hole, Node* outer) {
   const double y0 = std::min(my, hy), y1 = std::max(my, hy);
   const double ax = hy < my ? hx : qx, cx = hy < my ? qx : hx;
   double tanMin = std::numeric_limits<double>::max();
-  walk(y0, y1, [&](const double* box) { return box[2] >= mx && box[0] <= hx && box[3] >= y0 && box[1] <= y1; },
+  walk(y0, y1, false, [&](const double* box) { return box[2] >= mx && box[0] <= hx && box[3] >= y0 && box[1] <= y1; },
        [&](Node* p) {
          if (!(hx >= p->x && p->x >= mx && p->x != hx)) return false;
          if (!InTriangle(ax, hy, mx, my, cx, hy, p->x, p->y)) return false;
