@@ -768,9 +768,8 @@ EarcutNode* Earcut<N>::sortLinked(Node* list) {
   return sortBuffer.empty() ? nullptr : sortBuffer.front();
 }
 
-// The ear test steps over the slots of removed nodes; once they are an
-// eighth of the sorted ring, they go, so the test never wades through the
-// cut ears around it.
+// The ear test steps over the slots of removed nodes; once they are half of
+// the sorted ring, they go, so the test never wades through the cut ears.
 template <typename N>
 void Earcut<N>::dropRemovedFromSort() {
   size_t kept = 0;
@@ -804,7 +803,7 @@ void Earcut<N>::earcutLinked(Node* first) {
       Node* prev = ear->prev;
       Node* next = ear->next;
       if (prev == next) break;
-      if (hashing && 8 * removedSinceSort > sortKeys.size()) dropRemovedFromSort();
+      if (hashing && 2 * removedSinceSort > sortKeys.size()) dropRemovedFromSort();
       if (Turn(prev, ear, next) < 0 && (hashing ? isEarHashed(ear) : isEar(ear))) {
         emitTriangle(prev, ear, next);
         removeNode(ear);
