@@ -342,8 +342,7 @@ EarcutNode* Earcut<N>::eliminateHoles(Node* outer) {
   for (size_t i = 0; i < keyed.size(); ++i) holeQueue[i] = keyed[i].second;
 
   if (useBlockIndex) {
-    buildBlockIndex(vertexCount, holeQueue.size());
-    setUpRows(outer, blockFirst.capacity());
+    setUpRows(outer, buildBlockIndex(vertexCount, holeQueue.size()));
     indexRun(outer, outer);
     indexActive = true;
   }
@@ -352,8 +351,9 @@ EarcutNode* Earcut<N>::eliminateHoles(Node* outer) {
   return filterPoints(outer, nullptr);
 }
 
+// Returns the number of blocks expected.
 template <typename N>
-void Earcut<N>::buildBlockIndex(size_t points, size_t holes) {
+size_t Earcut<N>::buildBlockIndex(size_t points, size_t holes) {
   const size_t blocks = 2 * holes + (points + 2 * holes + 15) / 16;
   blockBoxes.clear();
   blockFirst.clear();
@@ -362,6 +362,7 @@ void Earcut<N>::buildBlockIndex(size_t points, size_t holes) {
   blockFirst.reserve(blocks + 2);
   blockEnd.reserve(blocks + 2);
   blockCount = 0;
+  return blocks;
 }
 
 // Cuts the nodes from start up to (not including) stop into new blocks of at

@@ -85,7 +85,7 @@ class Earcut {
   Node* eliminateHoles(Node* outer);
   Node* eliminateHole(Node* hole, Node* outer);
   Node* findHoleBridge(Node* hole, Node* outer);
-  void buildBlockIndex(size_t points, size_t holes);
+  size_t buildBlockIndex(size_t points, size_t holes);
   void indexRun(Node* start, Node* stop);
   void splitOffBlock(size_t block, Node* first, Node* end);
   void repairBlock(size_t block);
