@@ -647,21 +647,25 @@ EarcutNode* Earcut<N>::findHoleBridge(Node* hole, Node* outer) {
   const double y0 = std::min(my, hy), y1 = std::max(my, hy);
   const double ax = hy < my ? hx : qx, cx = hy < my ? qx : hx;
   double tanMin = std::numeric_limits<double>::max();
-  walk(y0, y1, false, [&](const double* box) { return box[2] >= mx && box[0] <= hx && box[3] >= y0 && box[1] <= y1; },
-       [&](Node* p) {
-         if (!(hx >= p->x && p->x >= mx && p->x != hx)) return false;
-         if (!InTriangle(ax, hy, mx, my, cx, hy, p->x, p->y)) return false;
-         const bool alongRay = p->y == hy && p->next->y == hy && p->next->x > hx;
-         if (!LocallyInside(p, hole) && !alongRay) return false;
-         const double tan = std::abs(hy - p->y) / (hx - p->x);
-         if (tan < tanMin || (tan == tanMin && p->x > m->x) ||
-             (tan == tanMin && p->x == m->x && Turn(m->prev, m, p->prev) < 0 &&
-              Turn(p->next, m, m->next) < 0)) {
-           m = p;
-           tanMin = tan;
-         }
-         return false;
-       });
+  walk(
+      y0, y1, false,
+      [&](const double* box) {
+        return box[2] >= mx && box[0] <= hx && box[3] >= y0 && box[1] <= y1;
+      },
+      [&](Node* p) {
+        if (!(hx >= p->x && p->x >= mx && p->x != hx)) return false;
+        if (!InTriangle(ax, hy, mx, my, cx, hy, p->x, p->y)) return false;
+        const bool alongRay = p->y == hy && p->next->y == hy && p->next->x > hx;
+        if (!LocallyInside(p, hole) && !alongRay) return false;
+        const double tan = std::abs(hy - p->y) / (hx - p->x);
+        if (tan < tanMin || (tan == tanMin && p->x > m->x) ||
+            (tan == tanMin && p->x == m->x && Turn(m->prev, m, p->prev) < 0 &&
+             Turn(p->next, m, m->next) < 0)) {
+          m = p;
+          tanMin = tan;
+        }
+        return false;
+      });
   return m;
 }
 

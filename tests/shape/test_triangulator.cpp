@@ -200,7 +200,7 @@ TEST(Triangulator, ManyHolesInRows) {
     int columns, rows;
     double tilt;     // radians each square is turned by
     double stagger;  // step of the columns' vertical offsets, in cells
-    int outerPoints; // 4: a rectangle; more: a circle around the grid
+    int outerPoints;  // 4: a rectangle; more: a circle around the grid
   } cases[] = {
       {"tilted squares", 50, 42, 0.3, 0.0, 4},
       {"staggered squares", 64, 40, 0.0, 0.07, 4},

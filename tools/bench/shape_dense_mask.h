@@ -30,7 +30,8 @@ inline std::vector<uint8_t> HalftoneMask(int32_t width, int32_t height, int32_t 
 
 // The halftone's paper instead of its dots: light dots on a dark field read
 // inverted, one large region with a hole per dot until the dots merge.
-inline std::vector<uint8_t> HalftoneInvertedMask(int32_t width, int32_t height, int32_t period = 8) {
+inline std::vector<uint8_t> HalftoneInvertedMask(int32_t width, int32_t height,
+                                                 int32_t period = 8) {
   std::vector<uint8_t> mask = HalftoneMask(width, height, period);
   for (uint8_t& m : mask) m = uint8_t(255 - m);
   return mask;
