@@ -1,6 +1,7 @@
 #include "shape/Triangulator.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace mapbox {
@@ -12,6 +13,11 @@ using Node = EarcutNode;
 constexpr uint32_t kLoneHoleBit = 0x80000000u;
 constexpr uint32_t kIndexMask = 0x7fffffffu;
 constexpr size_t kBlockRun = 16;
+// A block whose box spans more rows than this is listed among the tall ones.
+constexpr int32_t kTallRows = 8;
+// Keys outside the ear's box stepped over one by one before the ear test
+// jumps to the next key inside it.
+constexpr size_t kZStepsBeforeJump = 8;
 // Diagonal candidates plus ring edges the splits of one call may examine. A
 // valid polygon rarely splits at all; a large self-intersecting one can need
 // cubic time to prove that no diagonal is left, and gives up here instead.
@@ -116,6 +122,71 @@ Node* Repaired(Node* p) {
   return p;
 }
 
+// z-order keys interleave x in the even bits and y in the odd ones.
+constexpr uint32_t kZEven = 0x55555555u;
+constexpr uint32_t kZOdd = 0xaaaaaaaau;
+
+// Whether the cell of key lies in the box of cells spanned by the keys of the
+// box's lower and upper corners.
+bool ZInBox(uint32_t key, uint32_t minZ, uint32_t maxZ) {
+  for (const uint32_t dim : {kZEven, kZOdd}) {
+    const uint32_t v = key & dim;
+    if (v < (minZ & dim) || v > (maxZ & dim)) return false;
+  }
+  return true;
+}
+
+// The smallest key above key whose cell lies in the box of minZ and maxZ
+// (Tropf and Herzog's BIGMIN); key lies between minZ and maxZ, outside the box.
+uint32_t ZNextInBox(uint32_t key, uint32_t minZ, uint32_t maxZ) {
+  uint32_t best = 0;
+  // Above the highest bit where minZ and maxZ differ, all three agree.
+  const uint32_t differ = minZ ^ maxZ;
+  int32_t top = 31;
+  while (top > 0 && !(differ >> top)) --top;
+  for (int32_t bit = top; bit >= 0; --bit) {
+    const uint32_t mask = uint32_t(1) << bit;
+    // This bit and the lower bits of the same coordinate.
+    const uint32_t dim = (bit % 2 == 0 ? kZEven : kZOdd) & (mask | (mask - 1));
+    const bool k = (key & mask) != 0, lo = (minZ & mask) != 0, hi = (maxZ & mask) != 0;
+    if (!k && !lo && hi) {
+      best = (minZ & ~dim) | mask;
+      maxZ = (maxZ & ~dim) | (dim & ~mask);
+    } else if (!k && lo && hi) {
+      return minZ;
+    } else if (k && !lo && !hi) {
+      return best;
+    } else if (k && !lo && hi) {
+      minZ = (minZ & ~dim) | mask;
+    }
+  }
+  return best;
+}
+
+// The largest key below key whose cell lies in the box (LITMAX), likewise.
+uint32_t ZPrevInBox(uint32_t key, uint32_t minZ, uint32_t maxZ) {
+  uint32_t best = 0;
+  const uint32_t differ = minZ ^ maxZ;
+  int32_t top = 31;
+  while (top > 0 && !(differ >> top)) --top;
+  for (int32_t bit = top; bit >= 0; --bit) {
+    const uint32_t mask = uint32_t(1) << bit;
+    const uint32_t dim = (bit % 2 == 0 ? kZEven : kZOdd) & (mask | (mask - 1));
+    const bool k = (key & mask) != 0, lo = (minZ & mask) != 0, hi = (maxZ & mask) != 0;
+    if (!k && !lo && hi) {
+      maxZ = (maxZ & ~dim) | (dim & ~mask);
+    } else if (!k && lo && hi) {
+      return best;
+    } else if (k && !lo && !hi) {
+      return maxZ;
+    } else if (k && !lo && hi) {
+      best = (maxZ & ~dim) | (dim & ~mask);
+      minZ = (minZ & ~dim) | mask;
+    }
+  }
+  return best;
+}
+
 // Sort key of a hole's leftmost node. Its outgoing edge points into the right
 // half-plane, where the edge's angle orders exactly as the cross product does
 // but, unlike the pairwise test, always forms a strict weak order.
@@ -205,6 +276,8 @@ void Earcut<N>::finishCall(Node* outer) {
   pool->rewind();
   holeQueue.clear();
   pendingRings.clear();
+  sortBuffer.clear();
+  sortKeys.clear();
   blockCount = 0;
 }
 
@@ -231,6 +304,10 @@ template <typename N>
 void Earcut<N>::removeNode(Node* p) {
   p->next->prev = p->prev;
   p->prev->next = p->next;
+  if (!indexActive && size_t(p->key) < sortBuffer.size() && sortBuffer[size_t(p->key)] == p) {
+    sortBuffer[size_t(p->key)] = nullptr;
+    ++removedSinceSort;
+  }
   if (p->zPrev) p->zPrev->zNext = p->zNext;
   if (p->zNext) p->zNext->zPrev = p->zPrev;
   if (indexActive) {
@@ -241,6 +318,7 @@ void Earcut<N>::removeNode(Node* p) {
       box[1] = std::min(box[1], p->next->y);
       box[2] = std::max(box[2], p->next->x);
       box[3] = std::max(box[3], p->next->y);
+      registerRows(size_t(block));
     }
   }
 }
@@ -264,7 +342,7 @@ EarcutNode* Earcut<N>::eliminateHoles(Node* outer) {
   for (size_t i = 0; i < keyed.size(); ++i) holeQueue[i] = keyed[i].second;
 
   if (useBlockIndex) {
-    buildBlockIndex(vertexCount, holeQueue.size());
+    setUpRows(outer, buildBlockIndex(vertexCount, holeQueue.size()));
     indexRun(outer, outer);
     indexActive = true;
   }
@@ -273,9 +351,10 @@ EarcutNode* Earcut<N>::eliminateHoles(Node* outer) {
   return filterPoints(outer, nullptr);
 }
 
+// Returns the number of blocks expected.
 template <typename N>
-void Earcut<N>::buildBlockIndex(size_t points, size_t holes) {
-  const size_t blocks = holes + (points + 2 * holes + 15) / 16;
+size_t Earcut<N>::buildBlockIndex(size_t points, size_t holes) {
+  const size_t blocks = 2 * holes + (points + 2 * holes + 15) / 16;
   blockBoxes.clear();
   blockFirst.clear();
   blockEnd.clear();
@@ -283,6 +362,7 @@ void Earcut<N>::buildBlockIndex(size_t points, size_t holes) {
   blockFirst.reserve(blocks + 2);
   blockEnd.reserve(blocks + 2);
   blockCount = 0;
+  return blocks;
 }
 
 // Cuts the nodes from start up to (not including) stop into new blocks of at
@@ -310,7 +390,131 @@ void Earcut<N>::indexRun(Node* start, Node* stop) {
     blockEnd.push_back(p);
     blockBoxes.insert(blockBoxes.end(), {std::min(box[0], p->x), std::min(box[1], p->y),
                                          std::max(box[2], p->x), std::max(box[3], p->y)});
+    registerRows(size_t(block));
   } while (p != stop);
+}
+
+// The nodes from first up to end, cut from block, keep its box: conservative,
+// as the removals only ever grow boxes.
+template <typename N>
+void Earcut<N>::splitOffBlock(size_t block, Node* first, Node* end) {
+  const int32_t split = int32_t(blockCount++);
+  for (Node* p = first; p != end; p = p->next) p->key = split;
+  blockFirst.push_back(first);
+  blockEnd.push_back(end);
+  const double* box = &blockBoxes[4 * block];
+  const double copy[4] = {box[0], box[1], box[2], box[3]};
+  blockBoxes.insert(blockBoxes.end(), copy, copy + 4);
+  registerRows(size_t(split));
+}
+
+// Rows over the y range of all points, about two per square root of the
+// expected block count, so a row holds a few blocks per hole across the width.
+template <typename N>
+void Earcut<N>::setUpRows(Node* outer, size_t blocks) {
+  double y0 = outer->y, y1 = outer->y;
+  auto span = [&](Node* start) {
+    Node* p = start;
+    do {
+      y0 = std::min(y0, p->y);
+      y1 = std::max(y1, p->y);
+      p = p->next;
+    } while (p != start);
+  };
+  span(outer);
+  for (Node* hole : holeQueue) span(hole);
+  rowCount = std::clamp<size_t>(size_t(2.0 * std::sqrt(double(blocks))), 1, size_t(1) << 13);
+  rowY0 = y0;
+  const double height = y1 - y0;
+  rowScale = height > 0.0 && std::isfinite(height) ? double(rowCount) / height : 0.0;
+  if (rowBlocks.size() < rowCount) rowBlocks.resize(rowCount);
+  for (size_t r = 0; r < rowCount; ++r) rowBlocks[r].clear();
+  rowUnsorted.assign(rowCount, 0);
+  tallBlocks.clear();
+  tallUnsorted = false;
+  blockRowLo.clear();
+  blockRowHi.clear();
+  blockStamp.clear();
+  stamp = 0;
+}
+
+template <typename N>
+size_t Earcut<N>::rowOf(double y) const {
+  const double f = (y - rowY0) * rowScale;
+  if (!(f > 0.0)) return 0;  // also NaN
+  return f >= double(rowCount - 1) ? rowCount - 1 : size_t(f);
+}
+
+// Lists a new block in the rows its box reaches, or a grown block in the rows
+// it newly reaches. Lists stay in block order unless a grown block joins late.
+template <typename N>
+void Earcut<N>::registerRows(size_t block) {
+  const double* box = &blockBoxes[4 * block];
+  const int32_t lo = int32_t(rowOf(box[1])), hi = int32_t(rowOf(box[3]));
+  const uint32_t id = uint32_t(block);
+  auto list = [&](std::vector<uint32_t>& ids, bool& unsorted) {
+    if (!ids.empty() && ids.back() > id) unsorted = true;
+    ids.push_back(id);
+  };
+  if (block == blockRowLo.size()) {
+    blockRowLo.push_back(0);
+    blockRowHi.push_back(-1);
+    blockStamp.push_back(0);
+  }
+  int32_t& oldLo = blockRowLo[block];
+  int32_t& oldHi = blockRowHi[block];
+  if (oldLo < 0) return;
+  if (hi - lo >= kTallRows) {
+    // May stay listed in rows too; the gathering drops the repeat.
+    oldLo = -1;
+    list(tallBlocks, tallUnsorted);
+    return;
+  }
+  const bool fresh = oldHi < oldLo;
+  for (int32_t r = lo; r <= hi; ++r) {
+    if (!fresh && r >= oldLo && r <= oldHi) continue;
+    bool unsorted = rowUnsorted[size_t(r)] != 0;
+    list(rowBlocks[size_t(r)], unsorted);
+    rowUnsorted[size_t(r)] = uint8_t(unsorted);
+  }
+  oldLo = fresh ? lo : std::min(oldLo, lo);
+  oldHi = fresh ? hi : std::max(oldHi, hi);
+}
+
+// The blocks whose box may reach from y0 to y1, in block order (the order
+// of the walk over all blocks, which settles ties between candidates); none
+// for all blocks when the range crosses too many rows to be worth gathering.
+template <typename N>
+const std::vector<uint32_t>* Earcut<N>::blocksAcross(double y0, double y1) {
+  const size_t r0 = rowOf(y0), r1 = rowOf(y1);
+  if (r1 - r0 >= size_t(kTallRows)) return nullptr;
+  if (tallUnsorted) std::sort(tallBlocks.begin(), tallBlocks.end());
+  tallUnsorted = false;
+  rowGather.clear();
+  if (r0 == r1) {
+    std::vector<uint32_t>& row = rowBlocks[r0];
+    if (rowUnsorted[r0]) std::sort(row.begin(), row.end());
+    rowUnsorted[r0] = 0;
+    std::merge(row.begin(), row.end(), tallBlocks.begin(), tallBlocks.end(),
+               std::back_inserter(rowGather));
+    rowGather.erase(std::unique(rowGather.begin(), rowGather.end()), rowGather.end());
+    return &rowGather;
+  }
+  if (++stamp == 0) {
+    std::fill(blockStamp.begin(), blockStamp.end(), 0);
+    stamp = 1;
+  }
+  auto gather = [&](const std::vector<uint32_t>& ids) {
+    for (const uint32_t id : ids) {
+      if (blockStamp[id] == stamp) continue;
+      blockStamp[id] = stamp;
+      rowGather.push_back(id);
+    }
+  };
+  for (size_t r = r0; r <= r1; ++r) gather(rowBlocks[r]);
+  gather(tallBlocks);
+  std::sort(rowGather.begin(), rowGather.end());
+  return &rowGather;
 }
 
 template <typename N>
@@ -325,7 +529,17 @@ EarcutNode* Earcut<N>::eliminateHole(Node* hole, Node* outer) {
   if (!bridge) return outer;
   Node* after = bridge->next;
   Node* back = splitPolygon(bridge, hole);
-  if (useBlockIndex) indexRun(bridge, after);
+  if (useBlockIndex) {
+    // The old block ends at the bridge and what followed it there gets a block
+    // of its own: no node is walked by two blocks, so a block's walk never
+    // grows with the holes spliced into it.
+    const size_t block = size_t(bridge->key);
+    repairBlock(block);
+    Node* end = blockEnd[block];
+    blockEnd[block] = bridge;
+    indexRun(bridge, after);
+    if (after != end) splitOffBlock(block, after, end);
+  }
   filterPoints(back, back->next);
   return filterPoints(bridge, bridge->next);
 }
@@ -336,8 +550,10 @@ EarcutNode* Earcut<N>::findHoleBridge(Node* hole, Node* outer) {
   const double hx = hole->x, hy = hole->y;
 
   // Visits the live nodes of every block whose box passes, or of the whole
-  // ring without the index; stops early when visit returns true.
-  auto walk = [&](auto&& boxPasses, auto&& visit) -> bool {
+  // ring without the index; stops early when visit returns true. Backwards:
+  // the blocks in the opposite order, for a search whose result does not
+  // depend on the order.
+  auto walk = [&](double y0, double y1, bool backwards, auto&& boxPasses, auto&& visit) -> bool {
     if (!useBlockIndex) {
       Node* p = outer;
       do {
@@ -346,23 +562,64 @@ EarcutNode* Earcut<N>::findHoleBridge(Node* hole, Node* outer) {
       } while (p != outer);
       return false;
     }
-    for (size_t k = 0; k < blockCount; ++k) {
-      if (!boxPasses(&blockBoxes[4 * k])) continue;
+    auto walkBlock = [&](size_t k) {
+      if (!boxPasses(&blockBoxes[4 * k])) return false;
       repairBlock(k);
       for (Node* p = blockFirst[k]; p != blockEnd[k]; p = p->next) {
         if (visit(p)) return true;
       }
+      return false;
+    };
+    if (const std::vector<uint32_t>* near = blocksAcross(y0, y1)) {
+      for (size_t i = 0; i < near->size(); ++i) {
+        if (walkBlock((*near)[backwards ? near->size() - 1 - i : i])) return true;
+      }
+      return false;
+    }
+    for (size_t i = 0; i < blockCount; ++i) {
+      if (walkBlock(backwards ? blockCount - 1 - i : i)) return true;
     }
     return false;
   };
 
-  // Ray to the left: the nearest edge crossing at or left of the hole point.
+  // The ray to the left crosses the edge (p, n) at x when it returns true.
+  auto crossing = [&](const Node* p, const Node* n, double& x) {
+    if (!(p->y >= hy && hy >= n->y && n->y != p->y)) return false;
+    x = p->x + (hy - p->y) * (n->x - p->x) / (n->y - p->y);
+    return x <= hx;
+  };
+
+  // Ray to the left: the nearest edge crossing at or left of the hole point,
+  // the first in walk order among equals; before it, an edge that ends at the
+  // hole point or crosses right at it, the first in walk order. The blocks
+  // of a row come in order from left to right, each crossing a little nearer
+  // than the last, so a first pass from the other end finds the nearest
+  // crossing and the second walks only the blocks that reach it.
+  double reach = -std::numeric_limits<double>::max();
+  if (useBlockIndex) {
+    bool atHole = false;
+    walk(
+        hy, hy, true,
+        [&](const double* box) {
+          return box[1] <= hy && hy <= box[3] && box[0] <= hx && box[2] > reach;
+        },
+        [&](Node* p) {
+          double x = 0.0;
+          const bool crosses = crossing(p, p->next, x);
+          atHole = SamePoint(p->next, hole) || (crosses && x == hx);
+          if (crosses && x > reach) reach = x;
+          return atHole;
+        });
+    if (atHole) reach = hx;
+    else if (reach == -std::numeric_limits<double>::max()) return nullptr;
+  }
   double qx = -std::numeric_limits<double>::max();
   Node* m = nullptr;
   Node* found = nullptr;
   const bool early = walk(
+      hy, hy, false,
       [&](const double* box) {
-        return box[1] <= hy && hy <= box[3] && box[0] <= hx && box[2] > qx;
+        return box[1] <= hy && hy <= box[3] && box[0] <= hx && box[2] > qx && box[2] >= reach;
       },
       [&](Node* p) {
         Node* n = p->next;
@@ -370,15 +627,13 @@ EarcutNode* Earcut<N>::findHoleBridge(Node* hole, Node* outer) {
           found = n;
           return true;
         }
-        if (p->y >= hy && hy >= n->y && n->y != p->y) {
-          const double x = p->x + (hy - p->y) * (n->x - p->x) / (n->y - p->y);
-          if (x <= hx && x > qx) {
-            qx = x;
-            m = p->x < n->x ? p : n;
-            if (x == hx) {
-              found = m;
-              return true;
-            }
+        double x = 0.0;
+        if (crossing(p, n, x) && x > qx) {
+          qx = x;
+          m = p->x < n->x ? p : n;
+          if (x == hx) {
+            found = m;
+            return true;
           }
         }
         return false;
@@ -392,21 +647,25 @@ EarcutNode* Earcut<N>::findHoleBridge(Node* hole, Node* outer) {
   const double y0 = std::min(my, hy), y1 = std::max(my, hy);
   const double ax = hy < my ? hx : qx, cx = hy < my ? qx : hx;
   double tanMin = std::numeric_limits<double>::max();
-  walk([&](const double* box) { return box[2] >= mx && box[0] <= hx && box[3] >= y0 && box[1] <= y1; },
-       [&](Node* p) {
-         if (!(hx >= p->x && p->x >= mx && p->x != hx)) return false;
-         if (!InTriangle(ax, hy, mx, my, cx, hy, p->x, p->y)) return false;
-         const bool alongRay = p->y == hy && p->next->y == hy && p->next->x > hx;
-         if (!LocallyInside(p, hole) && !alongRay) return false;
-         const double tan = std::abs(hy - p->y) / (hx - p->x);
-         if (tan < tanMin || (tan == tanMin && p->x > m->x) ||
-             (tan == tanMin && p->x == m->x && Turn(m->prev, m, p->prev) < 0 &&
-              Turn(p->next, m, m->next) < 0)) {
-           m = p;
-           tanMin = tan;
-         }
-         return false;
-       });
+  walk(
+      y0, y1, false,
+      [&](const double* box) {
+        return box[2] >= mx && box[0] <= hx && box[3] >= y0 && box[1] <= y1;
+      },
+      [&](Node* p) {
+        if (!(hx >= p->x && p->x >= mx && p->x != hx)) return false;
+        if (!InTriangle(ax, hy, mx, my, cx, hy, p->x, p->y)) return false;
+        const bool alongRay = p->y == hy && p->next->y == hy && p->next->x > hx;
+        if (!LocallyInside(p, hole) && !alongRay) return false;
+        const double tan = std::abs(hy - p->y) / (hx - p->x);
+        if (tan < tanMin || (tan == tanMin && p->x > m->x) ||
+            (tan == tanMin && p->x == m->x && Turn(m->prev, m, p->prev) < 0 &&
+             Turn(p->next, m, m->next) < 0)) {
+          m = p;
+          tanMin = tan;
+        }
+        return false;
+      });
   return m;
 }
 
@@ -500,14 +759,36 @@ EarcutNode* Earcut<N>::sortLinked(Node* list) {
   for (Node* p = list; p; p = p->zNext) sortBuffer.push_back(p);
   std::sort(sortBuffer.begin(), sortBuffer.end(),
             [](const Node* a, const Node* b) { return a->key < b->key; });
+  sortKeys.clear();
   Node* prev = nullptr;
   for (Node* p : sortBuffer) {
     p->zPrev = prev;
     if (prev) prev->zNext = p;
     prev = p;
+    sortKeys.push_back(p->key);
+    p->key = int32_t(sortKeys.size() - 1);
   }
+  removedSinceSort = 0;
   if (prev) prev->zNext = nullptr;
   return sortBuffer.empty() ? nullptr : sortBuffer.front();
+}
+
+// The ear test steps over the slots of removed nodes; once they are half of
+// the sorted ring, they go, so the test never wades through the cut ears.
+template <typename N>
+void Earcut<N>::dropRemovedFromSort() {
+  size_t kept = 0;
+  for (size_t i = 0; i < sortBuffer.size(); ++i) {
+    Node* p = sortBuffer[i];
+    if (!p) continue;
+    p->key = int32_t(kept);
+    sortBuffer[kept] = p;
+    sortKeys[kept] = sortKeys[i];
+    ++kept;
+  }
+  sortBuffer.resize(kept);
+  sortKeys.resize(kept);
+  removedSinceSort = 0;
 }
 
 template <typename N>
@@ -527,6 +808,7 @@ void Earcut<N>::earcutLinked(Node* first) {
       Node* prev = ear->prev;
       Node* next = ear->next;
       if (prev == next) break;
+      if (hashing && 2 * removedSinceSort > sortKeys.size()) dropRemovedFromSort();
       if (Turn(prev, ear, next) < 0 && (hashing ? isEarHashed(ear) : isEar(ear))) {
         emitTriangle(prev, ear, next);
         removeNode(ear);
@@ -582,17 +864,69 @@ bool Earcut<N>::isEarHashed(Node* ear) const {
   const double y0 = std::min({a->y, b->y, c->y}), y1 = std::max({a->y, b->y, c->y});
   const int32_t minZ = zKey(x0, y0);
   const int32_t maxZ = zKey(x1, y1);
+  // Every node of the ring with a key from minZ to maxZ, outward from the
+  // ear as a blocking node is most likely close to it. A key range that
+  // straddles a coarse cell of the curve holds far more nodes outside the box
+  // than in it; those runs are jumped over in the sorted keys.
+  const size_t size = sortKeys.size();
+  const int32_t* keys = sortKeys.data();
+  const uint32_t lo = uint32_t(minZ), hi = uint32_t(maxZ);
   auto blocks = [&](const Node* p) {
-    return p != c && !SamePoint(p, a) && p->x >= x0 && p->x <= x1 && p->y >= y0 && p->y <= y1 &&
-           InTriangle(a, b, c, p) && Turn(p->prev, p, p->next) >= 0;
+    return p && p != b && p != c && !SamePoint(p, a) && p->x >= x0 && p->x <= x1 &&
+           p->y >= y0 && p->y <= y1 && InTriangle(a, b, c, p) && Turn(p->prev, p, p->next) >= 0;
   };
-  for (const Node* p = ear->zNext; p && p->key <= maxZ; p = p->zNext) {
-    if (blocks(p)) return false;
-  }
-  for (const Node* p = ear->zPrev; p && p->key >= minZ; p = p->zPrev) {
-    if (blocks(p)) return false;
-  }
-  return true;
+  // Short runs outside the box are cheaper to step through than to jump.
+  auto blockedUp = [&](size_t i) {
+    size_t misses = 0;
+    while (i < size && keys[i] <= maxZ) {
+      if (ZInBox(uint32_t(keys[i]), lo, hi)) {
+        misses = 0;
+        if (blocks(sortBuffer[i])) return true;
+        ++i;
+      } else if (++misses < kZStepsBeforeJump) {
+        ++i;
+      } else {
+        misses = 0;
+        // Galloping, as the next key in the box is usually close by.
+        const int32_t next = int32_t(ZNextInBox(uint32_t(keys[i]), lo, hi));
+        size_t from = i + 1, step = 1;
+        while (from + step < size && keys[from + step] < next) {
+          from += step;
+          step *= 2;
+        }
+        const int32_t* to = keys + std::min(size, from + step + 1);
+        i = size_t(std::lower_bound(keys + from, to, next) - keys);
+      }
+    }
+    return false;
+  };
+  // The same from slot i - 1 down.
+  auto blockedDown = [&](size_t i) {
+    size_t misses = 0;
+    while (i > 0 && keys[i - 1] >= minZ) {
+      if (ZInBox(uint32_t(keys[i - 1]), lo, hi)) {
+        misses = 0;
+        if (blocks(sortBuffer[i - 1])) return true;
+        --i;
+      } else if (++misses < kZStepsBeforeJump) {
+        --i;
+      } else {
+        misses = 0;
+        const int32_t next = int32_t(ZPrevInBox(uint32_t(keys[i - 1]), lo, hi));
+        size_t until = i - 1, step = 1;  // keys[until] > next
+        while (until >= step && keys[until - step] > next) {
+          until -= step;
+          step *= 2;
+        }
+        const int32_t* from = keys + (until >= step ? until - step : 0);
+        i = size_t(std::upper_bound(from, keys + until, next) - keys);
+      }
+    }
+    return false;
+  };
+  const size_t slot = size_t(ear->key);
+  if (slot < size && sortBuffer[slot] == ear) return !blockedUp(slot + 1) && !blockedDown(slot);
+  return !blockedUp(size_t(std::lower_bound(keys, keys + size, minZ) - keys));
 }
 
 template <typename N>

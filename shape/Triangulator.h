@@ -32,7 +32,8 @@ struct EarcutNode {
   double y = 0.0;
   EarcutNode* prev = nullptr;
   EarcutNode* next = nullptr;
-  // z-order key while ears are cut; block number while holes are bridged.
+  // While holes are bridged: the node's block. While ears are cut: its
+  // z-order key until the ring is sorted, then its slot in the sorted ring.
   int32_t key = 0;
   // Bits 0-30: index of the point in the input; bit 31: the lone node of a
   // one-point hole, which the filter must keep.
@@ -84,9 +85,14 @@ class Earcut {
   Node* eliminateHoles(Node* outer);
   Node* eliminateHole(Node* hole, Node* outer);
   Node* findHoleBridge(Node* hole, Node* outer);
-  void buildBlockIndex(size_t points, size_t holes);
+  size_t buildBlockIndex(size_t points, size_t holes);
   void indexRun(Node* start, Node* stop);
+  void splitOffBlock(size_t block, Node* first, Node* end);
   void repairBlock(size_t block);
+  void setUpRows(Node* outer, size_t blocks);
+  size_t rowOf(double y) const;
+  void registerRows(size_t block);
+  const std::vector<uint32_t>* blocksAcross(double y0, double y1);
   void earcutLinked(Node* start);
   bool isEar(Node* ear) const;
   bool isEarHashed(Node* ear) const;
@@ -96,6 +102,7 @@ class Earcut {
   Node* splitPolygon(Node* a, Node* b);
   void indexCurve(Node* start);
   Node* sortLinked(Node* list);
+  void dropRemovedFromSort();
   int32_t zKey(double x, double y) const;
   Node* insertNode(uint32_t i, double x, double y, Node* last);
   void removeNode(Node* p);
@@ -106,13 +113,30 @@ class Earcut {
   double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0, invSize = 0.0;
   std::unique_ptr<ObjectPool> pool;
   std::vector<Node*> holeQueue;
+  // The ring being cut in z-order, a removed node's slot set to none, and
+  // the nodes' z-order keys.
   std::vector<Node*> sortBuffer;
+  std::vector<int32_t> sortKeys;
+  size_t removedSinceSort = 0;
   std::vector<Node*> pendingRings;  // halves of split rings still to cut
   std::vector<double> blockBoxes;
   std::vector<Node*> blockFirst;
   std::vector<Node*> blockEnd;
   size_t blockCount = 0;
   bool indexActive = false;
+  // Rows of equal height over the polygon, each listing the blocks whose box
+  // reaches into it, so a bridge search looks at the blocks near the hole
+  // only. A block taller than a few rows is listed once, among the tall ones.
+  std::vector<std::vector<uint32_t>> rowBlocks;
+  std::vector<uint8_t> rowUnsorted;
+  std::vector<uint32_t> tallBlocks;
+  bool tallUnsorted = false;
+  std::vector<int32_t> blockRowLo, blockRowHi;  // rows listing the block; lo -1: tall
+  std::vector<uint32_t> blockStamp;
+  uint32_t stamp = 0;
+  std::vector<uint32_t> rowGather;
+  double rowY0 = 0.0, rowScale = 0.0;
+  size_t rowCount = 0;
   size_t splitWork = 0;  // bounds the diagonal search on bad input
 };
 

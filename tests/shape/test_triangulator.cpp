@@ -189,6 +189,53 @@ TEST(Triangulator, LargePolygonWithManyHoles) {
   EXPECT_EQ(r.triangles, PointCount(polygon) + 2 * (polygon.size() - 1) - 2);
 }
 
+// Thousands of small holes in rows, as a halftone's paper has one per dot:
+// every hole is bridged to its neighbour in the row, and each bridge lands in
+// a part of the ring that earlier holes were spliced into. The tilts and the
+// offsets (their second differences never vanish) keep points of different
+// rings off common lines, so no point is filtered and the count is exact.
+TEST(Triangulator, ManyHolesInRows) {
+  const struct {
+    std::string name;
+    int columns, rows;
+    double tilt;     // radians each square is turned by
+    double stagger;  // step of the columns' vertical offsets, in cells
+    int outerPoints;  // 4: a rectangle; more: a circle around the grid
+  } cases[] = {
+      {"tilted squares", 50, 42, 0.3, 0.0, 4},
+      {"staggered squares", 64, 40, 0.0, 0.07, 4},
+      {"tilted squares in a circle", 45, 45, 0.2, 0.04, 500},
+      {"one long row", 2100, 1, 0.1, 0.0, 4},
+  };
+  for (const auto& c : cases) {
+    TriPolygon polygon;
+    const double cell = 10.0;
+    const double w = c.columns * cell, h = (c.rows + 1) * cell;
+    if (c.outerPoints == 4) {
+      polygon.push_back(Rect(-cell, -cell, w + cell, h + cell));
+    } else {
+      polygon.push_back(Circle(w / 2, h / 2, 0.75 * std::hypot(w, h), c.outerPoints));
+    }
+    for (int row = 0; row < c.rows; ++row) {
+      for (int col = 0; col < c.columns; ++col) {
+        const double cx = (col + 0.5) * cell;
+        const double cy = (row + 0.5 + c.stagger * (col * col % 7)) * cell;
+        TriRing hole;
+        for (int k = 0; k < 4; ++k) {
+          const double a = c.tilt + 0.5 * kPi * k;
+          hole.push_back({cx + 0.3 * cell * std::cos(a), cy + 0.3 * cell * std::sin(a)});
+        }
+        polygon.push_back((row + col) % 2 ? hole : Reversed(hole));
+      }
+    }
+    const size_t holes = polygon.size() - 1;
+    ASSERT_GE(holes, 2000u) << c.name;
+    const TriResult r = Triangulate(polygon);
+    ExpectValidTriangulation(r, polygon, c.name);
+    EXPECT_EQ(r.triangles, PointCount(polygon) + 2 * holes - 2) << c.name;
+  }
+}
+
 TEST(Triangulator, ReusedObjectMatchesFreshOne) {
   std::mt19937 rng(99);
   std::vector<TriPolygon> polygons;

@@ -128,8 +128,10 @@ BENCHMARK(BM_ClipMaskWhole)->Unit(benchmark::kMillisecond);
 
 // The largest pictures the logo and clip jobs hand over, full of small rings:
 // each builds or is refused. Arguments: kind (0 halftone dots, 1 4-px checks,
-// 2 50 % salt noise), side and smoothing in percent (25 is the plug-in's
-// default); the small ones have few enough points for inset levels.
+// 2 50 % salt noise, 3 the halftone inverted: one region with a hole per dot),
+// side and smoothing in percent (25 is the plug-in's default); the small ones
+// have few enough points for inset levels. The inverted halftone also runs at
+// 1024 and 1448 px to show how its cost grows with the number of holes.
 void BM_DenseMask(benchmark::State& state) {
   const int32_t side = int32_t(state.range(1));
   const std::vector<uint8_t> mask =
@@ -145,8 +147,9 @@ void BM_DenseMask(benchmark::State& state) {
   state.SetLabel(mesh.error.empty() ? "built" : mesh.error);
 }
 BENCHMARK(BM_DenseMask)
-    ->ArgsProduct({{0, 1, 2}, {2048}, {50, 25}})
-    ->ArgsProduct({{0, 1, 2}, {600}, {50}})
+    ->ArgsProduct({{0, 1, 2, 3}, {2048}, {50, 25}})
+    ->ArgsProduct({{3}, {1024, 1448}, {25}})
+    ->ArgsProduct({{0, 1, 2, 3}, {600}, {50}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -10,7 +10,7 @@
 
 namespace dvk::bench {
 
-enum class DenseKind : int32_t { Halftone = 0, Checks = 1, Salt = 2 };
+enum class DenseKind : int32_t { Halftone = 0, Checks = 1, Salt = 2, HalftoneInverted = 3 };
 
 // Dots on a grid of period pixels whose radius grows from left to right, so
 // that they touch and merge into a net with holes on the right-hand side.
@@ -25,6 +25,15 @@ inline std::vector<uint8_t> HalftoneMask(int32_t width, int32_t height, int32_t 
       if (std::hypot(x - cx, y - cy) <= r) mask[size_t(j) * size_t(width) + size_t(i)] = 255;
     }
   }
+  return mask;
+}
+
+// The halftone's paper instead of its dots: light dots on a dark field read
+// inverted, one large region with a hole per dot until the dots merge.
+inline std::vector<uint8_t> HalftoneInvertedMask(int32_t width, int32_t height,
+                                                 int32_t period = 8) {
+  std::vector<uint8_t> mask = HalftoneMask(width, height, period);
+  for (uint8_t& m : mask) m = uint8_t(255 - m);
   return mask;
 }
 
@@ -55,6 +64,7 @@ inline std::vector<uint8_t> DenseMask(DenseKind kind, int32_t width, int32_t hei
   switch (kind) {
     case DenseKind::Halftone: return HalftoneMask(width, height);
     case DenseKind::Checks: return ChecksMask(width, height);
+    case DenseKind::HalftoneInverted: return HalftoneInvertedMask(width, height);
     default: return SaltMask(width, height);
   }
 }

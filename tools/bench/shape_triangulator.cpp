@@ -1,5 +1,5 @@
 // Triangulator throughput on a large outer ring with many holes, with the
-// block index of the hole bridge search on and off.
+// block index of the hole bridge search on and off, and on rows of holes.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -60,6 +60,39 @@ void BM_TriangulateWithHoles(benchmark::State& state) {
   state.SetLabel(blockIndex ? "block index on" : "block index off");
 }
 
+// A halftone's paper: a rectangle with a small tilted square hole per cell of
+// a columns x rows grid, each bridged to its neighbour in the row.
+Polygon HoleRows(int columns, int rows) {
+  const double cell = 8.0;
+  const double w = columns * cell, h = rows * cell;
+  Polygon polygon = {{{-cell, -cell}, {w + cell, -cell}, {w + cell, h + cell}, {-cell, h + cell}}};
+  for (int row = 0; row < rows; ++row) {
+    for (int col = 0; col < columns; ++col) {
+      const double cx = (col + 0.5) * cell, cy = (row + 0.5) * cell;
+      Ring hole;
+      for (int k = 0; k < 4; ++k) {
+        const double a = 0.3 + 0.5 * kPi * k;
+        hole.push_back({cx + 0.3 * cell * std::cos(a), cy + 0.3 * cell * std::sin(a)});
+      }
+      polygon.push_back(hole);
+    }
+  }
+  return polygon;
+}
+
+void BM_TriangulateHoleRows(benchmark::State& state) {
+  const Polygon polygon = HoleRows(int(state.range(0)), int(state.range(0)));
+  size_t triangles = 0;
+  for (auto _ : state) {
+    dvk::Earcut earcut;
+    earcut(polygon);
+    triangles = earcut.indices.size() / 3;
+    benchmark::DoNotOptimize(earcut.indices.data());
+  }
+  state.counters["holes"] = double(polygon.size() - 1);
+  state.counters["triangles"] = double(triangles);
+}
+
 // A convex ring: every corner is an ear, so this measures the ear loop alone.
 void BM_TriangulateCircle(benchmark::State& state) {
   const int n = int(state.range(0));
@@ -76,6 +109,8 @@ void BM_TriangulateCircle(benchmark::State& state) {
 }
 
 BENCHMARK(BM_TriangulateCircle)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_TriangulateHoleRows)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_TriangulateWithHoles)
     ->Args({100000, 2000, 1})
