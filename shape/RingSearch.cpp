@@ -56,6 +56,17 @@ int64_t RowOf(const EdgeRows& rows, double y) {
 
 }  // namespace
 
+SearchBox RingBox(const Ring& ring) {
+  SearchBox b{ring[0].x, ring[0].y, ring[0].x, ring[0].y};
+  for (const V2& p : ring) {
+    b.minX = std::min(b.minX, p.x);
+    b.minY = std::min(b.minY, p.y);
+    b.maxX = std::max(b.maxX, p.x);
+    b.maxY = std::max(b.maxY, p.y);
+  }
+  return b;
+}
+
 void BuildBoxTree(std::vector<SearchBox> boxes, BoxTree& tree) {
   tree.boxes = std::move(boxes);
   tree.ids.clear();

@@ -7,11 +7,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/MeshData.h"
+
 namespace dvk {
 
 struct SearchBox {
   double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
 };
+
+// The bounding box of a ring's points; the ring must not be empty.
+SearchBox RingBox(const Ring& ring);
 
 // A bounding-box tree over boxes: leaves of a few boxes, split at the median
 // of the box centres along the longer side. Boxes with a NaN coordinate are

@@ -10,21 +10,6 @@
 namespace dvk {
 namespace {
 
-struct Box {
-  double minX, minY, maxX, maxY;
-};
-
-Box Bounds(const Ring& ring) {
-  Box b{ring[0].x, ring[0].y, ring[0].x, ring[0].y};
-  for (const V2& p : ring) {
-    b.minX = std::min(b.minX, p.x);
-    b.minY = std::min(b.minY, p.y);
-    b.maxX = std::max(b.maxX, p.x);
-    b.maxY = std::max(b.maxY, p.y);
-  }
-  return b;
-}
-
 // Toggles inside when the edge from a to b crosses the ray from p to the right.
 void Cross(const V2& a, const V2& b, const V2& p, bool& inside) {
   if ((a.y > p.y) != (b.y > p.y)) {
@@ -135,7 +120,7 @@ void SimplifyRing(Ring& ring, double epsilon) {
 std::vector<Poly> NestRings(std::vector<Ring> rings, double minArea) {
   struct Info {
     double area;
-    Box box;
+    SearchBox box;
   };
   std::vector<Info> info;
   std::vector<size_t> kept;  // indices into rings
@@ -143,7 +128,7 @@ std::vector<Poly> NestRings(std::vector<Ring> rings, double minArea) {
     if (rings[i].empty()) continue;
     const double area = SignedArea(rings[i]);
     if (std::abs(area) < minArea) continue;
-    info.push_back({area, Bounds(rings[i])});
+    info.push_back({area, RingBox(rings[i])});
     kept.push_back(i);
   }
 
@@ -162,9 +147,8 @@ std::vector<Poly> NestRings(std::vector<Ring> rings, double minArea) {
   for (size_t k = 0; k < kept.size(); ++k) {
     // A ring whose area is not a number holds no hole.
     if (info[k].area <= 0.0 || std::isnan(info[k].area)) continue;
-    const Box& b = info[k].box;
     positive.push_back(k);
-    boxes.push_back({b.minX, b.minY, b.maxX, b.maxY});
+    boxes.push_back(info[k].box);
     containers.emplace_back();
     containers.back().ring = &rings[kept[k]];
   }
@@ -176,8 +160,7 @@ std::vector<Poly> NestRings(std::vector<Ring> rings, double minArea) {
   for (size_t h = 0; h < kept.size(); ++h) {
     if (info[h].area > 0.0) continue;
     const Ring& hole = rings[kept[h]];
-    const Box& hb = info[h].box;
-    BoxesContaining(tree, {hb.minX, hb.minY, hb.maxX, hb.maxY}, found);
+    BoxesContaining(tree, info[h].box, found);
     std::sort(found.begin(), found.end(), [&](uint32_t a, uint32_t b) {
       const double areaA = info[positive[a]].area, areaB = info[positive[b]].area;
       return areaA != areaB ? areaA < areaB : a < b;

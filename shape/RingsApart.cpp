@@ -154,16 +154,11 @@ std::vector<uint8_t> Meeting(const std::vector<const Ring*>& rings,
   return bad;
 }
 
+// Rings of fewer than 3 points hold nothing and are held by nothing: a box
+// of NaN is left out of the search.
 SearchBox BoxOf(const Ring& ring) {
   if (ring.size() < 3) return {NAN, NAN, NAN, NAN};
-  SearchBox b{ring[0].x, ring[0].y, ring[0].x, ring[0].y};
-  for (const V2& p : ring) {
-    b.minX = std::min(b.minX, p.x);
-    b.minY = std::min(b.minY, p.y);
-    b.maxX = std::max(b.maxX, p.x);
-    b.maxY = std::max(b.maxY, p.y);
-  }
-  return b;
+  return RingBox(ring);
 }
 
 bool Holds(const SearchBox& outer, const SearchBox& inner) {
