@@ -11,6 +11,7 @@
 #include "shape/ExtrudeOutput.h"
 #include "shape/ExtrudeSimple.h"
 #include "shape/InsetReach.h"
+#include "shape/IntRing.h"
 #include "shape/Rings.h"
 #include "shape/RingsApart.h"
 #include "shape/ShapeBuilder.h"
@@ -210,21 +211,6 @@ bool PlaceLevel(const Level& previous, Level& next, double distance, double invS
   return false;
 }
 
-struct Box64 {
-  int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
-};
-
-Box64 BoxOf(const Path64& ring) {
-  Box64 b{ring[0].x, ring[0].y, ring[0].x, ring[0].y};
-  for (const Point64& p : ring) {
-    b.minX = std::min(b.minX, p.x);
-    b.minY = std::min(b.minY, p.y);
-    b.maxX = std::max(b.maxX, p.x);
-    b.maxY = std::max(b.maxY, p.y);
-  }
-  return b;
-}
-
 bool BoxesMeet(const Box64& a, const Box64& b) {
   return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
 }
@@ -238,12 +224,12 @@ void EndParts(Level& previous, const std::vector<uint8_t>& previousBad, const Le
               std::vector<uint32_t>& faceTris) {
   std::vector<Box64> badBoxes;
   for (size_t j = 0; j < next.rings.size(); ++j) {
-    if (nextBad[j]) badBoxes.push_back(BoxOf(next.rings[j]));
+    if (nextBad[j]) badBoxes.push_back(BoxOf64(next.rings[j]));
   }
   Paths64 face, rest;
   for (const std::vector<int32_t>& group : previous.groups) {
     bool ends = false;
-    const Box64 box = BoxOf(previous.rings[size_t(group[0])]);
+    const Box64 box = BoxOf64(previous.rings[size_t(group[0])]);
     for (int32_t r : group) ends = ends || previousBad[size_t(r)];
     for (const Box64& b : badBoxes) ends = ends || BoxesMeet(box, b);
     Paths64& to = ends ? face : rest;

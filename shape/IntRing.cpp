@@ -36,26 +36,16 @@ bool Droppable(const Point64& prev, const Point64& cur, const Point64& next) {
 
 struct RingSummary {
   double area = 0.0;
-  int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+  Box64 box;
 };
 
 RingSummary Summarise(const Path64& ring) {
-  RingSummary s;
-  s.area = std::abs(SignedArea64(ring));
-  s.minX = s.maxX = ring[0].x;
-  s.minY = s.maxY = ring[0].y;
-  for (const Point64& p : ring) {
-    s.minX = std::min(s.minX, p.x);
-    s.maxX = std::max(s.maxX, p.x);
-    s.minY = std::min(s.minY, p.y);
-    s.maxY = std::max(s.maxY, p.y);
-  }
-  return s;
+  return {std::abs(SignedArea64(ring)), BoxOf64(ring)};
 }
 
 bool BoxContains(const RingSummary& outer, const RingSummary& inner) {
-  return outer.minX <= inner.minX && outer.maxX >= inner.maxX && outer.minY <= inner.minY &&
-         outer.maxY >= inner.maxY;
+  const Box64 &o = outer.box, &i = inner.box;
+  return o.minX <= i.minX && o.maxX >= i.maxX && o.minY <= i.minY && o.maxY >= i.maxY;
 }
 
 // Toggles inside when the edge from prev to cur crosses the ray from the
@@ -130,6 +120,17 @@ double SignedArea64(const Path64& ring) {
   return -0.5 * sum;
 }
 
+Box64 BoxOf64(const Path64& ring) {
+  Box64 b{ring[0].x, ring[0].y, ring[0].x, ring[0].y};
+  for (const Point64& p : ring) {
+    b.minX = std::min(b.minX, p.x);
+    b.minY = std::min(b.minY, p.y);
+    b.maxX = std::max(b.maxX, p.x);
+    b.maxY = std::max(b.maxY, p.y);
+  }
+  return b;
+}
+
 void CleanRing64(Path64& ring) {
   while (ring.size() >= 2 && ring.back() == ring.front()) ring.pop_back();
   Path64 out;
@@ -170,7 +171,7 @@ void NestEvenOdd(const std::vector<const Path64*>& rings, std::vector<int32_t>& 
   std::vector<Candidate> candidates(n);
   for (size_t k = 0; k < n; ++k) position[size_t(order[k])] = uint32_t(k);
   for (size_t i = 0; i < n; ++i) {
-    const RingSummary& b = summary[i];
+    const Box64& b = summary[i].box;
     boxes[i] = {double(b.minX), double(b.minY), double(b.maxX), double(b.maxY)};
     candidates[i].ring = rings[i];
   }

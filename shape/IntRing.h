@@ -13,6 +13,13 @@ namespace dvk {
 // empty ring. Computed in double from the shoelace sum.
 double SignedArea64(const Path64& ring);
 
+struct Box64 {
+  int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+};
+
+// The bounding box of a ring's points; the ring must not be empty.
+Box64 BoxOf64(const Path64& ring);
+
 // Removes repeated points, straight-through points and spike tips until a
 // pass removes nothing; a closing duplicate of the first point goes first so
 // that one copy stays. Leaves the ring empty when fewer than 3 points remain.
