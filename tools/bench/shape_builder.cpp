@@ -153,6 +153,29 @@ BENCHMARK(BM_DenseMask)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// The same kinds at other densities and smoothings: args kind, param
+// (period, side or percent), smoothing in hundredths.
+void BM_DenseSweep(benchmark::State& state) {
+  const int32_t side = 2048;
+  const std::vector<uint8_t> mask = dvk::bench::DenseMask(
+      dvk::bench::DenseKind(state.range(0)), side, side, int32_t(state.range(1)));
+  dvk::ShapeOptions options;
+  options.smoothing = float(state.range(2)) / 100.0f;
+  dvk::MeshData mesh;
+  for (auto _ : state) {
+    dvk::BuildShapeFromMask(mask.data(), side, side, 1.0f, options, mesh);
+    benchmark::DoNotOptimize(mesh.hash);
+  }
+  CountMesh(state, mesh);
+  state.SetLabel(mesh.error.empty() ? "built" : mesh.error);
+}
+BENCHMARK(BM_DenseSweep)
+    ->ArgsProduct({{2}, {10, 25, 75, 90}, {0, 25, 100}})
+    ->ArgsProduct({{1}, {2, 3, 6}, {0, 25, 100}})
+    ->ArgsProduct({{0, 3}, {5, 12}, {0, 25, 100}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 void BM_MaskStageTrace(benchmark::State& state) {
   const std::vector<uint8_t> mask = dvk::bench::LogoMask(1920, 1080);
   for (auto _ : state) benchmark::DoNotOptimize(dvk::MarchingSquares(mask.data(), 1920, 1080, 128));

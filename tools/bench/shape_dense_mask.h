@@ -60,12 +60,16 @@ inline std::vector<uint8_t> SaltMask(int32_t width, int32_t height, uint32_t per
   return mask;
 }
 
-inline std::vector<uint8_t> DenseMask(DenseKind kind, int32_t width, int32_t height) {
+// param: the halftone's period, the checks' side or the salt's percent;
+// 0 takes the kind's usual value.
+inline std::vector<uint8_t> DenseMask(DenseKind kind, int32_t width, int32_t height,
+                                      int32_t param = 0) {
   switch (kind) {
-    case DenseKind::Halftone: return HalftoneMask(width, height);
-    case DenseKind::Checks: return ChecksMask(width, height);
-    case DenseKind::HalftoneInverted: return HalftoneInvertedMask(width, height);
-    default: return SaltMask(width, height);
+    case DenseKind::Halftone: return HalftoneMask(width, height, param > 0 ? param : 8);
+    case DenseKind::Checks: return ChecksMask(width, height, param > 0 ? param : 4);
+    case DenseKind::HalftoneInverted:
+      return HalftoneInvertedMask(width, height, param > 0 ? param : 8);
+    default: return SaltMask(width, height, param > 0 ? uint32_t(param) : 50u);
   }
 }
 
