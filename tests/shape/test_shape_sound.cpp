@@ -37,6 +37,13 @@ double RandomSeconds() {
   return DVK_TEST_SANITIZED ? 4.0 : 3.0;
 }
 
+// Seeds of the random cases; DVK_SOUND_SEED shifts them all for a soak on
+// fresh inputs.
+uint32_t Seed(uint32_t base) {
+  const char* env = std::getenv("DVK_SOUND_SEED");
+  return env ? base + uint32_t(std::strtoul(env, nullptr, 10)) * 1000003u : base;
+}
+
 struct Font {
   const uint8_t* data = nullptr;
   uint64_t size = 0;
@@ -265,7 +272,7 @@ TEST(ShapeSound, MasksThatOnceBroke) {
 }
 
 TEST(ShapeSound, RandomTextsInEveryBuiltInFont) {
-  std::mt19937 rng(17);
+  std::mt19937 rng(Seed(17));
   Failures f;
   const auto start = Clock::now();
   // The first round covers every font; later ones run while time is left.
@@ -316,7 +323,7 @@ std::string RandomTightText(std::mt19937& rng) {
 }
 
 TEST(ShapeSound, RandomTightLinesInEveryBuiltInFont) {
-  std::mt19937 rng(23);
+  std::mt19937 rng(Seed(23));
   Failures f;
   const auto start = Clock::now();
   // Line heights of 0.6 to 0.84 of a line: descenders reach into the next
@@ -338,7 +345,7 @@ TEST(ShapeSound, RandomTightLinesInEveryBuiltInFont) {
 }
 
 TEST(ShapeSound, RandomNoisyMasks) {
-  std::mt19937 rng(29);
+  std::mt19937 rng(Seed(29));
   Failures f;
   const auto start = Clock::now();
   for (int k = 0; k < 40000; ++k) {
