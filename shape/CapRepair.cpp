@@ -1,6 +1,7 @@
 #include "shape/CapRepair.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace dvk {
 namespace {
@@ -18,28 +19,84 @@ struct CrackEdge {
   uint32_t corner;
 };
 
-// The crack vertex strictly inside edge a-b nearest a, or UINT32_MAX.
-uint32_t SplitVertex(const Rail& rail, const std::vector<uint32_t>& crackVerts, uint32_t a,
+// A crack vertex on the line of a crack edge: the line as its primitive
+// direction (first nonzero component positive) and offset, the vertex by its
+// position along that direction.
+struct LinePoint {
+  int64_t ux, uy;
+  I128 offset, along;
+  uint32_t vertex;
+};
+
+bool LineBefore(const LinePoint& p, const LinePoint& q) {
+  if (p.ux != q.ux) return p.ux < q.ux;
+  if (p.uy != q.uy) return p.uy < q.uy;
+  return p.offset < q.offset;
+}
+
+bool PointBefore(const LinePoint& p, const LinePoint& q) {
+  if (LineBefore(p, q) || LineBefore(q, p)) return LineBefore(p, q);
+  if (p.along != q.along) return p.along < q.along;
+  return p.vertex < q.vertex;
+}
+
+uint64_t Magnitude(int64_t v) { return v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v); }
+
+// The line through a and b (distinct) with a's place on it.
+LinePoint OnLine(const Point64& a, const Point64& b, uint32_t vertex) {
+  int64_t dx = b.x - a.x, dy = b.y - a.y;
+  uint64_t g = Magnitude(dx), r = Magnitude(dy);
+  while (r != 0) {
+    const uint64_t t = g % r;
+    g = r;
+    r = t;
+  }
+  dx /= int64_t(g);
+  dy /= int64_t(g);
+  if (dx < 0 || (dx == 0 && dy < 0)) {
+    dx = -dx;
+    dy = -dy;
+  }
+  return {dx, dy, I128(dx) * a.y - I128(dy) * a.x, I128(dx) * a.x + I128(dy) * a.y, vertex};
+}
+
+// The crack vertex strictly inside edge a-b nearest a (the lowest vertex
+// among equals), or UINT32_MAX. Only the ends of crack edges on the line of
+// a-b are looked at: where the two sides of a crack disagree, the side that
+// has a point on the edge has crack edges along it ending there. points is
+// sorted by PointBefore.
+uint32_t SplitVertex(const Rail& rail, const std::vector<LinePoint>& points, uint32_t a,
                      uint32_t b, uint32_t c) {
   const Point64& pa = rail.entries[a].pt;
   const Point64& pb = rail.entries[b].pt;
-  const I128 dx = I128(pb.x) - pa.x, dy = I128(pb.y) - pa.y;
-  const I128 len = dx * dx + dy * dy;
-  uint32_t best = UINT32_MAX;
-  I128 bestAlong = 0;
-  for (uint32_t v : crackVerts) {
-    if (v == a || v == b || v == c) continue;
-    const Point64& pv = rail.entries[v].pt;
-    const I128 wx = I128(pv.x) - pa.x, wy = I128(pv.y) - pa.y;
-    if (dx * wy != dy * wx) continue;
-    const I128 along = dx * wx + dy * wy;
-    if (along <= 0 || along >= len) continue;
-    if (best == UINT32_MAX || along < bestAlong) {
-      best = v;
-      bestAlong = along;
+  if (pa == pb) return UINT32_MAX;
+  const LinePoint from = OnLine(pa, pb, 0);
+  const LinePoint to = OnLine(pb, pa, 0);
+  auto sameLine = [&](const LinePoint& p) { return !LineBefore(p, from) && !LineBefore(from, p); };
+  if (from.along < to.along) {
+    // The first point past a: key (line, a's place, largest index).
+    LinePoint key = from;
+    key.vertex = UINT32_MAX;
+    for (auto it = std::upper_bound(points.begin(), points.end(), key, PointBefore);
+         it != points.end() && sameLine(*it) && it->along < to.along; ++it) {
+      if (it->vertex != c) return it->vertex;
     }
+    return UINT32_MAX;
   }
-  return best;
+  // Walking back from a: the last place before it, then that place's lowest index.
+  auto it = std::lower_bound(points.begin(), points.end(), from, PointBefore);
+  while (it != points.begin()) {
+    auto place = std::prev(it);
+    if (!sameLine(*place) || place->along <= to.along) break;
+    while (place != points.begin() && std::prev(place)->along == place->along &&
+           sameLine(*std::prev(place)))
+      --place;
+    for (auto at = place; at != it; ++at) {
+      if (at->vertex != c) return at->vertex;
+    }
+    it = place;
+  }
+  return UINT32_MAX;
 }
 
 }  // namespace
@@ -92,24 +149,27 @@ size_t RepairCracks(const Rail& rail, const std::vector<uint64_t>& outlineKeys,
   size_t splitTotal = 0;
   EdgeIndex edges;
   std::vector<CrackEdge> cracks;
-  std::vector<uint32_t> crackVerts, made, next;
+  std::vector<LinePoint> linePoints;
+  std::vector<uint32_t> made, next;
   std::vector<uint8_t> split;
   for (int pass = 0; pass < maxPasses; ++pass) {
     const size_t triCount = faceTris.size() / 3;
     edges.Build(faceTris, rail.entries.size());
 
     cracks.clear();
-    crackVerts.clear();
+    linePoints.clear();
     for (size_t i = 0; i < triCount * 3; ++i) {
       const uint32_t a = faceTris[i], b = faceTris[i - i % 3 + (i + 1) % 3];
       if (edges.Has(b, a) || Holds(outlineKeys, Key(a, b))) continue;
       cracks.push_back({uint32_t(i / 3), uint32_t(i % 3)});
-      crackVerts.push_back(a);
-      crackVerts.push_back(b);
+      const Point64& pa = rail.entries[a].pt;
+      const Point64& pb = rail.entries[b].pt;
+      if (pa == pb) continue;
+      linePoints.push_back(OnLine(pa, pb, a));
+      linePoints.push_back(OnLine(pb, pa, b));
     }
     if (cracks.empty()) break;
-    std::sort(crackVerts.begin(), crackVerts.end());
-    crackVerts.erase(std::unique(crackVerts.begin(), crackVerts.end()), crackVerts.end());
+    std::sort(linePoints.begin(), linePoints.end(), PointBefore);
 
     split.assign(triCount, 0);
     made.clear();
@@ -118,7 +178,7 @@ size_t RepairCracks(const Rail& rail, const std::vector<uint64_t>& outlineKeys,
       const uint32_t* tri = &faceTris[size_t(edge.tri) * 3];
       const uint32_t a = tri[edge.corner], b = tri[(edge.corner + 1) % 3];
       const uint32_t c = tri[(edge.corner + 2) % 3];
-      const uint32_t v = SplitVertex(rail, crackVerts, a, b, c);
+      const uint32_t v = SplitVertex(rail, linePoints, a, b, c);
       if (v == UINT32_MAX) continue;
       split[edge.tri] = 1;
       made.insert(made.end(), {a, v, c, v, b, c});
