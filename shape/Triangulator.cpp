@@ -112,6 +112,28 @@ bool IsValidDiagonal(const Node* a, const Node* b, size_t& work) {
   return MiddleInside(a, b, work);
 }
 
+// Whether the edge from p towards q starts into the interior of the
+// triangle a-b-c (counter-clockwise), p lying in it or on its boundary.
+bool EntersTriangle(const Node* a, const Node* b, const Node* c, const Node* p, const Node* q) {
+  const double dx = q->x - p->x, dy = q->y - p->y;
+  for (const auto& [u, v] : {std::pair{a, b}, std::pair{b, c}, std::pair{c, a}}) {
+    if (Turn(u, v, p) == 0 && (v->y - u->y) * dx - (v->x - u->x) * dy >= 0) return false;
+  }
+  return true;
+}
+
+// Whether the ring's point p, in the closed triangle a-b-c (counter-clockwise)
+// and not at a, keeps the ear from being cut. Strictly: a point with a reflex
+// or straight angle. Where no ear passes that test (points of a weakly simple
+// ring on a shared grid: bridge copies at an ear's corner, points on its
+// diagonal), a point on the triangle's boundary blocks only when one of its
+// edges starts into the triangle, which is what would make the cut overlap.
+bool BlocksEar(const Node* a, const Node* b, const Node* c, const Node* p, bool relaxed) {
+  if (relaxed && (Turn(a, b, p) == 0 || Turn(b, c, p) == 0 || Turn(c, a, p) == 0))
+    return EntersTriangle(a, b, c, p, p->prev) || EntersTriangle(a, b, c, p, p->next);
+  return Turn(p->prev, p, p->next) >= 0;
+}
+
 // A node is in the ring while its predecessor still points at it.
 bool InRing(const Node* p) { return p->prev->next == p; }
 
@@ -187,6 +209,50 @@ uint32_t ZPrevInBox(uint32_t key, uint32_t minZ, uint32_t maxZ) {
   return best;
 }
 
+// Edges p -> p->next that the ray to the left from a hole point at height hy
+// first meets, all at the same point q: each runs downwards (p above or on
+// the ray, p->next below or on it), so the polygon lies on its right, towards
+// the hole. The bridge goes to an edge's left end, seen from the hole across
+// the triangle of the hole point, q and that end; that triangle must open
+// towards the hole between the edges that bound the polygon's wedge at q
+// around the ray's direction: the upper half nearest counter-clockwise and
+// the lower half nearest clockwise. The first edge in the list whose left end
+// lies on such a bound, or on q when a bound ends at q, is taken; an edge
+// with a vertex inside the wedge cannot exist in a valid polygon, so none
+// qualifying means bad input and the first edge stays.
+Node* FacingEnd(const std::vector<Node*>& edges, double hy) {
+  auto cross = [](double ax, double ay, double bx, double by) { return ax * by - ay * bx; };
+  const Node* upper = nullptr;  // the edge with the bounding upper half
+  const Node* lower = nullptr;
+  for (const Node* p : edges) {
+    const Node* n = p->next;
+    const double dx = p->x - n->x, dy = p->y - n->y;  // upwards
+    if (p->y > hy && (!upper || cross(dx, dy, upper->x - upper->next->x,
+                                      upper->y - upper->next->y) > 0))
+      upper = p;
+    if (n->y < hy && (!lower || cross(-dx, -dy, lower->next->x - lower->x,
+                                      lower->next->y - lower->y) < 0))
+      lower = p;
+  }
+  const bool boundEndsAtHit = (upper && upper->next->y == hy) || (lower && lower->y == hy);
+  for (Node* p : edges) {
+    Node* n = p->next;
+    const double dx = p->x - n->x, dy = p->y - n->y;
+    Node* end = p->x < n->x ? p : n;
+    bool faces = false;
+    if (end->y == hy) {
+      faces = boundEndsAtHit;
+    } else if (end == p) {
+      faces = upper && cross(dx, dy, upper->x - upper->next->x, upper->y - upper->next->y) == 0;
+    } else {
+      faces = lower && cross(dx, dy, lower->next->x - lower->x, lower->next->y - lower->y) == 0;
+    }
+    if (faces) return end;
+  }
+  Node* p = edges.front();
+  return p->x < p->next->x ? p : p->next;
+}
+
 // Sort key of a hole's leftmost node. Its outgoing edge points into the right
 // half-plane, where the edge's angle orders exactly as the cross product does
 // but, unlike the pairwise test, always forms a strict weak order.
@@ -245,6 +311,7 @@ void Earcut<N>::ObjectPool::rewind() {
 template <typename N>
 void Earcut<N>::beginCall(size_t len) {
   splitWork = 0;
+  relaxedEars = false;
   // Also clean after a call that ended by an allocation failure.
   indexActive = false;
   blockCount = 0;
@@ -613,13 +680,16 @@ EarcutNode* Earcut<N>::findHoleBridge(Node* hole, Node* outer) {
     if (atHole) reach = hx;
     else if (reach == -std::numeric_limits<double>::max()) return nullptr;
   }
+  // Every edge through the nearest crossing is kept: where several meet
+  // there, the first in walk order need not face the hole.
   double qx = -std::numeric_limits<double>::max();
   Node* m = nullptr;
   Node* found = nullptr;
+  hitEdges.clear();
   const bool early = walk(
       hy, hy, false,
       [&](const double* box) {
-        return box[1] <= hy && hy <= box[3] && box[0] <= hx && box[2] > qx && box[2] >= reach;
+        return box[1] <= hy && hy <= box[3] && box[0] <= hx && box[2] >= qx && box[2] >= reach;
       },
       [&](Node* p) {
         Node* n = p->next;
@@ -628,18 +698,23 @@ EarcutNode* Earcut<N>::findHoleBridge(Node* hole, Node* outer) {
           return true;
         }
         double x = 0.0;
-        if (crossing(p, n, x) && x > qx) {
-          qx = x;
-          m = p->x < n->x ? p : n;
-          if (x == hx) {
-            found = m;
-            return true;
-          }
+        if (!crossing(p, n, x) || x < qx) return false;
+        if (x == qx) {
+          hitEdges.push_back(p);
+          return false;
+        }
+        qx = x;
+        m = p->x < n->x ? p : n;
+        hitEdges.assign(1, p);
+        if (x == hx) {
+          found = m;
+          return true;
         }
         return false;
       });
   if (early) return found;
   if (!m) return nullptr;
+  if (hitEdges.size() > 1) m = FacingEnd(hitEdges, hy);
 
   // Among the points in the triangle between the hole point, the ray hit and
   // m, the visible one at the smallest angle to the ray.
@@ -833,6 +908,13 @@ void Earcut<N>::earcutLinked(Node* first) {
         stop = ear = start;
         continue;
       }
+      if (!relaxedEars) {
+        // From here on for the whole polygon: a ring that stalled once on
+        // touching points stalls again on the next ones.
+        relaxedEars = true;
+        stop = ear = start;
+        continue;
+      }
       splitEarcut(start);
       break;
     }
@@ -849,7 +931,7 @@ bool Earcut<N>::isEar(Node* ear) const {
   const double y0 = std::min({a->y, b->y, c->y}), y1 = std::max({a->y, b->y, c->y});
   for (const Node* p = c->next; p != a; p = p->next) {
     if (p->x >= x0 && p->x <= x1 && p->y >= y0 && p->y <= y1 && !SamePoint(p, a) &&
-        InTriangle(a, b, c, p) && Turn(p->prev, p, p->next) >= 0)
+        InTriangle(a, b, c, p) && BlocksEar(a, b, c, p, relaxedEars))
       return false;
   }
   return true;
@@ -873,7 +955,7 @@ bool Earcut<N>::isEarHashed(Node* ear) const {
   const uint32_t lo = uint32_t(minZ), hi = uint32_t(maxZ);
   auto blocks = [&](const Node* p) {
     return p && p != b && p != c && !SamePoint(p, a) && p->x >= x0 && p->x <= x1 &&
-           p->y >= y0 && p->y <= y1 && InTriangle(a, b, c, p) && Turn(p->prev, p, p->next) >= 0;
+           p->y >= y0 && p->y <= y1 && InTriangle(a, b, c, p) && BlocksEar(a, b, c, p, relaxedEars);
   };
   // Short runs outside the box are cheaper to step through than to jump.
   auto blockedUp = [&](size_t i) {

@@ -113,6 +113,7 @@ class Earcut {
   double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0, invSize = 0.0;
   std::unique_ptr<ObjectPool> pool;
   std::vector<Node*> holeQueue;
+  std::vector<Node*> hitEdges;  // edges through the nearest crossing of a bridge ray
   // The ring being cut in z-order, a removed node's slot set to none, and
   // the nodes' z-order keys.
   std::vector<Node*> sortBuffer;
@@ -138,6 +139,7 @@ class Earcut {
   double rowY0 = 0.0, rowScale = 0.0;
   size_t rowCount = 0;
   size_t splitWork = 0;  // bounds the diagonal search on bad input
+  bool relaxedEars = false;  // the ear test after a stall (see BlocksEar)
 };
 
 template <typename N>
