@@ -18,6 +18,8 @@ constexpr int32_t kTallRows = 8;
 // Keys outside the ear's box stepped over one by one before the ear test
 // jumps to the next key inside it.
 constexpr size_t kZStepsBeforeJump = 8;
+// Holes from which a polygon's ears are tested as after a stall (BlocksEar).
+constexpr size_t kRelaxedEarHoles = 256;
 // Diagonal candidates plus ring edges the splits of one call may examine. A
 // valid polygon rarely splits at all; a large self-intersecting one can need
 // cubic time to prove that no diagonal is left, and gives up here instead.
@@ -124,12 +126,14 @@ bool EntersTriangle(const Node* a, const Node* b, const Node* c, const Node* p, 
 
 // Whether the ring's point p, in the closed triangle a-b-c (counter-clockwise)
 // and not at a, keeps the ear from being cut. Strictly: a point with a reflex
-// or straight angle. Where no ear passes that test (points of a weakly simple
-// ring on a shared grid: bridge copies at an ear's corner, points on its
-// diagonal), a point on the triangle's boundary blocks only when one of its
-// edges starts into the triangle, which is what would make the cut overlap.
+// or straight angle. Where no ear passes that test (a weakly simple ring on a
+// shared grid, whose bridges leave copies of points at ears' corners), a
+// point on the ear's edges a-b or b-c blocks only when one of its edges
+// starts into the triangle, which is what would make the cut overlap. A
+// point inside the new edge a-c still blocks: the cut would leave it as a
+// crack in the mesh.
 bool BlocksEar(const Node* a, const Node* b, const Node* c, const Node* p, bool relaxed) {
-  if (relaxed && (Turn(a, b, p) == 0 || Turn(b, c, p) == 0 || Turn(c, a, p) == 0))
+  if (relaxed && (Turn(a, b, p) == 0 || Turn(b, c, p) == 0))
     return EntersTriangle(a, b, c, p, p->prev) || EntersTriangle(a, b, c, p, p->next);
   return Turn(p->prev, p, p->next) >= 0;
 }
@@ -399,6 +403,10 @@ void Earcut<N>::emitTriangle(const Node* a, const Node* b, const Node* c) {
 
 template <typename N>
 EarcutNode* Earcut<N>::eliminateHoles(Node* outer) {
+  // A ring merged from this many holes spends most of its ear tests on ears
+  // blocked only by the copies of bridged points; fewer holes keep the
+  // strict test and so the triangles they always had.
+  if (holeQueue.size() >= kRelaxedEarHoles) relaxedEars = true;
   std::vector<std::pair<HoleKey, Node*>> keyed;
   keyed.reserve(holeQueue.size());
   for (Node* h : holeQueue) keyed.emplace_back(KeyOf(h), h);
