@@ -60,43 +60,33 @@ LinePoint OnLine(const Point64& a, const Point64& b, uint32_t vertex) {
   return {dx, dy, I128(dx) * a.y - I128(dy) * a.x, I128(dx) * a.x + I128(dy) * a.y, vertex};
 }
 
-// The crack vertex strictly inside edge a-b nearest a (the lowest vertex
-// among equals), or UINT32_MAX. Only the ends of crack edges on the line of
-// a-b are looked at: where the two sides of a crack disagree, the side that
-// has a point on the edge has crack edges along it ending there. points is
-// sorted by PointBefore.
-uint32_t SplitVertex(const Rail& rail, const std::vector<LinePoint>& points, uint32_t a,
-                     uint32_t b, uint32_t c) {
+// The crack vertices strictly inside edge a-b in order from a to b, one per
+// place (the lowest index of those there), into inside. Only the ends of
+// crack edges on the line of a-b are looked at: where the two sides of a
+// crack disagree, the side that has points on the edge has crack edges
+// along it ending there. points is sorted by PointBefore.
+void SplitVertices(const Rail& rail, const std::vector<LinePoint>& points, uint32_t a,
+                   uint32_t b, uint32_t c, std::vector<uint32_t>& inside) {
+  inside.clear();
   const Point64& pa = rail.entries[a].pt;
   const Point64& pb = rail.entries[b].pt;
-  if (pa == pb) return UINT32_MAX;
+  if (pa == pb) return;
   const LinePoint from = OnLine(pa, pb, 0);
   const LinePoint to = OnLine(pb, pa, 0);
-  auto sameLine = [&](const LinePoint& p) { return !LineBefore(p, from) && !LineBefore(from, p); };
-  if (from.along < to.along) {
-    // The first point past a: key (line, a's place, largest index).
-    LinePoint key = from;
-    key.vertex = UINT32_MAX;
-    for (auto it = std::upper_bound(points.begin(), points.end(), key, PointBefore);
-         it != points.end() && sameLine(*it) && it->along < to.along; ++it) {
-      if (it->vertex != c) return it->vertex;
-    }
-    return UINT32_MAX;
+  const bool forward = from.along < to.along;
+  LinePoint lo = forward ? from : to, hi = forward ? to : from;
+  lo.vertex = UINT32_MAX;  // past every index at a's (or b's) place
+  hi.vertex = 0;
+  auto first = std::upper_bound(points.begin(), points.end(), lo, PointBefore);
+  auto last = std::lower_bound(first, points.end(), hi, PointBefore);
+  I128 place = 0;
+  for (auto it = first; it != last; ++it) {
+    // The lowest index of a place comes first.
+    if (it->vertex == c || (!inside.empty() && it->along == place)) continue;
+    inside.push_back(it->vertex);
+    place = it->along;
   }
-  // Walking back from a: the last place before it, then that place's lowest index.
-  auto it = std::lower_bound(points.begin(), points.end(), from, PointBefore);
-  while (it != points.begin()) {
-    auto place = std::prev(it);
-    if (!sameLine(*place) || place->along <= to.along) break;
-    while (place != points.begin() && std::prev(place)->along == place->along &&
-           sameLine(*std::prev(place)))
-      --place;
-    for (auto at = place; at != it; ++at) {
-      if (at->vertex != c) return at->vertex;
-    }
-    it = place;
-  }
-  return UINT32_MAX;
+  if (!forward) std::reverse(inside.begin(), inside.end());
 }
 
 }  // namespace
@@ -150,7 +140,7 @@ size_t RepairCracks(const Rail& rail, const std::vector<uint64_t>& outlineKeys,
   EdgeIndex edges;
   std::vector<CrackEdge> cracks;
   std::vector<LinePoint> linePoints;
-  std::vector<uint32_t> made, next;
+  std::vector<uint32_t> made, next, inside;
   std::vector<uint8_t> split;
   for (int pass = 0; pass < maxPasses; ++pass) {
     const size_t triCount = faceTris.size() / 3;
@@ -178,13 +168,18 @@ size_t RepairCracks(const Rail& rail, const std::vector<uint64_t>& outlineKeys,
       const uint32_t* tri = &faceTris[size_t(edge.tri) * 3];
       const uint32_t a = tri[edge.corner], b = tri[(edge.corner + 1) % 3];
       const uint32_t c = tri[(edge.corner + 2) % 3];
-      const uint32_t v = SplitVertex(rail, linePoints, a, b, c);
-      if (v == UINT32_MAX) continue;
+      SplitVertices(rail, linePoints, a, b, c, inside);
+      if (inside.empty()) continue;
       split[edge.tri] = 1;
-      made.insert(made.end(), {a, v, c, v, b, c});
+      ++splitTotal;
+      uint32_t from = a;
+      for (const uint32_t v : inside) {
+        made.insert(made.end(), {from, v, c});
+        from = v;
+      }
+      made.insert(made.end(), {from, b, c});
     }
     if (made.empty()) break;
-    splitTotal += made.size() / 6;
     next.clear();
     next.reserve(faceTris.size() + made.size());
     for (size_t t = 0; t < triCount; ++t) {

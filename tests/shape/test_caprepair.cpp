@@ -47,12 +47,24 @@ TEST(CapRepair, CrackTable) {
        {0, 3, 1, 2},
        1,
        {{0, 3, 4}, {0, 4, 2}, {4, 1, 2}, {4, 3, 1}}},
-      // One more point per pass, nearest the edge's start first.
+      // Every point on the edge at once: a fan from the opposite corner.
       {"three points", {{0, 0}, {4, 0}, {2, 2}, {2, -2}, {1, 0}, {2, 0}, {3, 0}},
        {0, 1, 2, 0, 3, 4, 4, 3, 5, 5, 3, 6, 6, 3, 1},
        {0, 3, 1, 2},
-       3,
-       {}},
+       1,
+       {{0, 3, 4}, {0, 4, 2}, {4, 3, 5}, {4, 5, 2}, {5, 3, 6}, {5, 6, 2}, {6, 1, 2}, {6, 3, 1}}},
+      // The same run from the other end: the fan keeps the edge's direction.
+      {"three points backwards", {{4, 0}, {0, 0}, {2, -2}, {2, 2}, {3, 0}, {2, 0}, {1, 0}},
+       {0, 1, 2, 0, 3, 4, 4, 3, 5, 5, 3, 6, 6, 3, 1},
+       {0, 3, 1, 2},
+       1,
+       {{0, 3, 4}, {0, 4, 2}, {4, 3, 5}, {4, 5, 2}, {5, 3, 6}, {5, 6, 2}, {6, 1, 2}, {6, 3, 1}}},
+      // Two rail entries at one place on the edge: the lower one is used.
+      {"shared place", {{0, 0}, {4, 0}, {2, 2}, {2, -2}, {2, 0}, {2, 0}},
+       {0, 1, 2, 0, 3, 4, 5, 3, 1},
+       {0, 3, 1, 2},
+       1,
+       {{0, 3, 4}, {0, 4, 2}, {4, 1, 2}, {5, 3, 1}}},
       // Collinear but beyond the edge's end: not a split point, the crack stays.
       {"beyond the end", {{0, 0}, {4, 0}, {2, 2}, {2, -2}, {6, 0}, {5, -3}},
        {0, 1, 2, 0, 3, 1, 1, 5, 4},
@@ -87,9 +99,8 @@ TEST(CapRepair, ThreePointsAreMendedIntoAClosedFan) {
   const Rail rail = MakeRail({{0, 0}, {4, 0}, {2, 2}, {2, -2}, {1, 0}, {2, 0}, {3, 0}});
   std::vector<uint32_t> tris = {0, 1, 2, 0, 3, 4, 4, 3, 5, 5, 3, 6, 6, 3, 1};
   const std::vector<uint64_t> outline = OutlineEdgeKeys({{{0, 0}, {2, -2}, {4, 0}, {2, 2}}}, rail);
-  // Two passes mend two of the three points; the third needs another pass.
-  EXPECT_EQ(RepairCracks(rail, outline, tris, 2), 2u);
-  EXPECT_EQ(RepairCracks(rail, outline, tris, 8), 1u);
+  // One pass mends all three points; nothing is left for another.
+  EXPECT_EQ(RepairCracks(rail, outline, tris, 1), 1u);
   EXPECT_EQ(RepairCracks(rail, outline, tris, 8), 0u);
   // Every inner edge now has its reverse.
   std::vector<uint64_t> keys;
