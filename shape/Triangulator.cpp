@@ -18,8 +18,12 @@ constexpr int32_t kTallRows = 8;
 // Keys outside the ear's box stepped over one by one before the ear test
 // jumps to the next key inside it.
 constexpr size_t kZStepsBeforeJump = 8;
-// Holes from which a polygon's ears are tested as after a stall (BlocksEar).
+// Holes from which a polygon's ears are tested as after a stall (BlocksEar)
+// and the bridge search uses the grid of cells.
 constexpr size_t kRelaxedEarHoles = 256;
+constexpr size_t kMaxCellsPerSide = 4096;
+// A block over more cells than this is walked by every bridge search instead.
+constexpr int64_t kBigBlockCells = 1024;
 // Diagonal candidates plus ring edges the splits of one call may examine. A
 // valid polygon rarely splits at all; a large self-intersecting one can need
 // cubic time to prove that no diagonal is left, and gives up here instead.
@@ -316,6 +320,7 @@ template <typename N>
 void Earcut<N>::beginCall(size_t len) {
   splitWork = 0;
   relaxedEars = false;
+  cellIndex = false;
   // Also clean after a call that ended by an allocation failure.
   indexActive = false;
   blockCount = 0;
@@ -417,7 +422,9 @@ EarcutNode* Earcut<N>::eliminateHoles(Node* outer) {
   for (size_t i = 0; i < keyed.size(); ++i) holeQueue[i] = keyed[i].second;
 
   if (useBlockIndex) {
-    setUpRows(outer, buildBlockIndex(vertexCount, holeQueue.size()));
+    cellIndex = holeQueue.size() >= kRelaxedEarHoles;
+    if (cellIndex) setUpCells(outer, buildBlockIndex(vertexCount, holeQueue.size()));
+    else setUpRows(outer, buildBlockIndex(vertexCount, holeQueue.size()));
     indexRun(outer, outer);
     indexActive = true;
   }
@@ -524,6 +531,10 @@ size_t Earcut<N>::rowOf(double y) const {
 // it newly reaches. Lists stay in block order unless a grown block joins late.
 template <typename N>
 void Earcut<N>::registerRows(size_t block) {
+  if (cellIndex) {
+    registerCells(block);
+    return;
+  }
   const double* box = &blockBoxes[4 * block];
   const int32_t lo = int32_t(rowOf(box[1])), hi = int32_t(rowOf(box[3]));
   const uint32_t id = uint32_t(block);
@@ -592,6 +603,191 @@ const std::vector<uint32_t>* Earcut<N>::blocksAcross(double y0, double y1) {
   return &rowGather;
 }
 
+// Cells of about one block each over the box of all points.
+template <typename N>
+void Earcut<N>::setUpCells(Node* outer, size_t blocks) {
+  double x0 = outer->x, x1 = outer->x, y0 = outer->y, y1 = outer->y;
+  auto span = [&](Node* start) {
+    Node* p = start;
+    do {
+      x0 = std::min(x0, p->x);
+      x1 = std::max(x1, p->x);
+      y0 = std::min(y0, p->y);
+      y1 = std::max(y1, p->y);
+      p = p->next;
+    } while (p != start);
+  };
+  span(outer);
+  for (Node* hole : holeQueue) span(hole);
+  const double w = x1 - x0, h = y1 - y0;
+  const double side = std::sqrt(std::max(w, 0.0) * std::max(h, 0.0) / double(std::max<size_t>(blocks, 1)));
+  const double cell = side > 0.0 && std::isfinite(side) ? side : std::max(w, h);
+  cellScale = cell > 0.0 && std::isfinite(cell) ? 1.0 / cell : 0.0;
+  cellX0 = x0;
+  cellY0 = y0;
+  auto count = [&](double extent) {
+    const double c = extent * cellScale;
+    return c >= 0.0 && c < double(kMaxCellsPerSide) ? size_t(c) + 1 : size_t(kMaxCellsPerSide);
+  };
+  cellColumns = count(w);
+  cellRows = count(h);
+  const size_t cells = cellColumns * cellRows;
+  if (cellBlocks.size() < cells) cellBlocks.resize(cells);
+  for (size_t c = 0; c < cells; ++c) cellBlocks[c].clear();
+  blockCells.clear();
+  bigBlocks.clear();
+  blockStamp.clear();
+  stamp = 0;
+}
+
+template <typename N>
+size_t Earcut<N>::cellColumn(double x) const {
+  const double f = (x - cellX0) * cellScale;
+  if (!(f > 0.0)) return 0;  // also NaN
+  return f >= double(cellColumns - 1) ? cellColumns - 1 : size_t(f);
+}
+
+template <typename N>
+size_t Earcut<N>::cellRow(double y) const {
+  const double f = (y - cellY0) * cellScale;
+  if (!(f > 0.0)) return 0;
+  return f >= double(cellRows - 1) ? cellRows - 1 : size_t(f);
+}
+
+// Lists a new block in the cells its box reaches, or a grown block in the
+// cells it newly reaches (a box only grows).
+template <typename N>
+void Earcut<N>::registerCells(size_t block) {
+  if (block == blockStamp.size()) {
+    blockStamp.push_back(0);
+    blockCells.insert(blockCells.end(), {0, 0, -1, -1});
+  }
+  int32_t* old = &blockCells[4 * block];
+  if (old[0] < 0) return;
+  const double* box = &blockBoxes[4 * block];
+  const int32_t i0 = int32_t(cellColumn(box[0])), i1 = int32_t(cellColumn(box[2]));
+  const int32_t j0 = int32_t(cellRow(box[1])), j1 = int32_t(cellRow(box[3]));
+  if (int64_t(i1 - i0 + 1) * int64_t(j1 - j0 + 1) > kBigBlockCells) {
+    // May stay listed in cells too; the stamps drop the repeat.
+    old[0] = -1;
+    bigBlocks.push_back(uint32_t(block));
+    return;
+  }
+  const bool fresh = old[2] < old[0];
+  for (int32_t j = j0; j <= j1; ++j) {
+    for (int32_t i = i0; i <= i1; ++i) {
+      if (!fresh && i >= old[0] && i <= old[2] && j >= old[1] && j <= old[3]) continue;
+      cellBlocks[size_t(j) * cellColumns + size_t(i)].push_back(uint32_t(block));
+    }
+  }
+  old[0] = i0;
+  old[1] = j0;
+  old[2] = i1;
+  old[3] = j1;
+}
+
+template <typename N>
+void Earcut<N>::nextStamp() {
+  if (++stamp == 0) {
+    std::fill(blockStamp.begin(), blockStamp.end(), 0);
+    stamp = 1;
+  }
+}
+
+// As findHoleBridge over the cells: the same ray and triangle, the blocks met
+// in the order of the cells from the hole leftwards.
+template <typename N>
+EarcutNode* Earcut<N>::findHoleBridgeInCells(Node* hole) {
+  const double hx = hole->x, hy = hole->y;
+  // Visits the live nodes of a block not yet seen in this walk whose box
+  // passes; true when visit asked to stop.
+  auto walkBlock = [&](uint32_t k, auto&& boxPasses, auto&& visit) {
+    if (blockStamp[k] == stamp) return false;
+    blockStamp[k] = stamp;
+    if (!boxPasses(&blockBoxes[4 * size_t(k)])) return false;
+    repairBlock(k);
+    for (Node* p = blockFirst[k]; p != blockEnd[k]; p = p->next) {
+      if (visit(p)) return true;
+    }
+    return false;
+  };
+
+  double qx = -std::numeric_limits<double>::max();
+  Node* m = nullptr;
+  Node* found = nullptr;
+  hitEdges.clear();
+  auto rayBox = [&](const double* box) {
+    return box[1] <= hy && hy <= box[3] && box[0] <= hx && box[2] >= qx;
+  };
+  auto ray = [&](Node* p) {
+    Node* n = p->next;
+    if (SamePoint(n, hole)) {
+      found = n;
+      return true;
+    }
+    if (!(p->y >= hy && hy >= n->y && n->y != p->y)) return false;
+    const double x = p->x + (hy - p->y) * (n->x - p->x) / (n->y - p->y);
+    if (x > hx || x < qx) return false;
+    if (x == qx) {
+      hitEdges.push_back(p);
+      return false;
+    }
+    qx = x;
+    m = p->x < n->x ? p : n;
+    hitEdges.assign(1, p);
+    if (x == hx) {
+      found = m;
+      return true;
+    }
+    return false;
+  };
+  nextStamp();
+  for (const uint32_t k : bigBlocks) {
+    if (walkBlock(k, rayBox, ray)) return found;
+  }
+  const size_t row = cellRow(hy);
+  for (size_t i = cellColumn(hx) + 1; i-- > 0;) {
+    for (const uint32_t k : cellBlocks[row * cellColumns + i]) {
+      if (walkBlock(k, rayBox, ray)) return found;
+    }
+    // A block not met lies in the cells left of this one: its crossings too.
+    if (m && cellColumn(qx) >= i) break;
+  }
+  if (!m) return nullptr;
+  if (hitEdges.size() > 1) m = FacingEnd(hitEdges, hy);
+
+  const double mx = m->x, my = m->y;
+  const double y0 = std::min(my, hy), y1 = std::max(my, hy);
+  const double ax = hy < my ? hx : qx, cx = hy < my ? qx : hx;
+  double tanMin = std::numeric_limits<double>::max();
+  auto triangleBox = [&](const double* box) {
+    return box[2] >= mx && box[0] <= hx && box[3] >= y0 && box[1] <= y1;
+  };
+  auto nearest = [&](Node* p) {
+    if (!(hx >= p->x && p->x >= mx && p->x != hx)) return false;
+    if (!InTriangle(ax, hy, mx, my, cx, hy, p->x, p->y)) return false;
+    const bool alongRay = p->y == hy && p->next->y == hy && p->next->x > hx;
+    if (!LocallyInside(p, hole) && !alongRay) return false;
+    const double tan = std::abs(hy - p->y) / (hx - p->x);
+    if (tan < tanMin || (tan == tanMin && p->x > m->x) ||
+        (tan == tanMin && p->x == m->x && Turn(m->prev, m, p->prev) < 0 &&
+         Turn(p->next, m, m->next) < 0)) {
+      m = p;
+      tanMin = tan;
+    }
+    return false;
+  };
+  nextStamp();
+  for (const uint32_t k : bigBlocks) walkBlock(k, triangleBox, nearest);
+  const size_t i0 = cellColumn(mx), i1 = cellColumn(hx), j0 = cellRow(y0), j1 = cellRow(y1);
+  for (size_t j = j0; j <= j1; ++j) {
+    for (size_t i = i0; i <= i1; ++i) {
+      for (const uint32_t k : cellBlocks[j * cellColumns + i]) walkBlock(k, triangleBox, nearest);
+    }
+  }
+  return m;
+}
+
 template <typename N>
 void Earcut<N>::repairBlock(size_t block) {
   blockFirst[block] = Repaired(blockFirst[block]);
@@ -622,6 +818,7 @@ EarcutNode* Earcut<N>::eliminateHole(Node* hole, Node* outer) {
 template <typename N>
 EarcutNode* Earcut<N>::findHoleBridge(Node* hole, Node* outer) {
   if (SamePoint(outer, hole)) return outer;
+  if (useBlockIndex && cellIndex) return findHoleBridgeInCells(hole);
   const double hx = hole->x, hy = hole->y;
 
   // Visits the live nodes of every block whose box passes, or of the whole
