@@ -18,12 +18,13 @@ constexpr int32_t kTallRows = 8;
 // Keys outside the ear's box stepped over one by one before the ear test
 // jumps to the next key inside it.
 constexpr size_t kZStepsBeforeJump = 8;
-// Holes from which a polygon's ears are tested as after a stall (BlocksEar)
-// and the bridge search uses the grid of cells.
-constexpr size_t kRelaxedEarHoles = 256;
+// Holes from which a polygon's ears are tested as after a stall (BlocksEar),
+// the bridge search uses the grid of cells and the ear loop a queue; fewer
+// holes keep the triangles they always had.
+constexpr size_t kManyHoles = 256;
 constexpr size_t kMaxCellsPerSide = 4096;
 // A block over more cells than this is walked by every bridge search instead.
-constexpr int64_t kBigBlockCells = 1024;
+constexpr int32_t kBigBlockCells = 4096;
 // Diagonal candidates plus ring edges the splits of one call may examine. A
 // valid polygon rarely splits at all; a large self-intersecting one can need
 // cubic time to prove that no diagonal is left, and gives up here instead.
@@ -320,6 +321,7 @@ template <typename N>
 void Earcut<N>::beginCall(size_t len) {
   splitWork = 0;
   relaxedEars = false;
+  manyHoles = false;
   cellIndex = false;
   // Also clean after a call that ended by an allocation failure.
   indexActive = false;
@@ -388,7 +390,15 @@ void Earcut<N>::removeNode(Node* p) {
   if (p->zNext) p->zNext->zPrev = p->zPrev;
   if (indexActive) {
     const int32_t block = p->prev->key;
-    if (block >= 0 && size_t(block) < blockCount) {
+    if (cellIndex && block >= 0 && size_t(block) < blockCount) {
+      // The box is not used to list a block in cells: only the new edge.
+      double* box = &blockBoxes[4 * size_t(block)];
+      box[0] = std::min(box[0], p->next->x);
+      box[1] = std::min(box[1], p->next->y);
+      box[2] = std::max(box[2], p->next->x);
+      box[3] = std::max(box[3], p->next->y);
+      registerEdge(size_t(block), p->prev, p->next);
+    } else if (block >= 0 && size_t(block) < blockCount) {
       double* box = &blockBoxes[4 * size_t(block)];
       box[0] = std::min(box[0], p->next->x);
       box[1] = std::min(box[1], p->next->y);
@@ -409,9 +419,9 @@ void Earcut<N>::emitTriangle(const Node* a, const Node* b, const Node* c) {
 template <typename N>
 EarcutNode* Earcut<N>::eliminateHoles(Node* outer) {
   // A ring merged from this many holes spends most of its ear tests on ears
-  // blocked only by the copies of bridged points; fewer holes keep the
-  // strict test and so the triangles they always had.
-  if (holeQueue.size() >= kRelaxedEarHoles) relaxedEars = true;
+  // blocked only by the copies of bridged points.
+  manyHoles = holeQueue.size() >= kManyHoles;
+  if (manyHoles) relaxedEars = true;
   std::vector<std::pair<HoleKey, Node*>> keyed;
   keyed.reserve(holeQueue.size());
   for (Node* h : holeQueue) keyed.emplace_back(KeyOf(h), h);
@@ -422,7 +432,7 @@ EarcutNode* Earcut<N>::eliminateHoles(Node* outer) {
   for (size_t i = 0; i < keyed.size(); ++i) holeQueue[i] = keyed[i].second;
 
   if (useBlockIndex) {
-    cellIndex = holeQueue.size() >= kRelaxedEarHoles;
+    cellIndex = manyHoles;
     if (cellIndex) setUpCells(outer, buildBlockIndex(vertexCount, holeQueue.size()));
     else setUpRows(outer, buildBlockIndex(vertexCount, holeQueue.size()));
     indexRun(outer, outer);
@@ -654,36 +664,51 @@ size_t Earcut<N>::cellRow(double y) const {
   return f >= double(cellRows - 1) ? cellRows - 1 : size_t(f);
 }
 
-// Lists a new block in the cells its box reaches, or a grown block in the
-// cells it newly reaches (a box only grows).
+// Lists a new block in the cells that its edges pass through.
 template <typename N>
 void Earcut<N>::registerCells(size_t block) {
   if (block == blockStamp.size()) {
     blockStamp.push_back(0);
-    blockCells.insert(blockCells.end(), {0, 0, -1, -1});
+    blockCells.push_back(0);
   }
-  int32_t* old = &blockCells[4 * block];
-  if (old[0] < 0) return;
-  const double* box = &blockBoxes[4 * block];
-  const int32_t i0 = int32_t(cellColumn(box[0])), i1 = int32_t(cellColumn(box[2]));
-  const int32_t j0 = int32_t(cellRow(box[1])), j1 = int32_t(cellRow(box[3]));
-  if (int64_t(i1 - i0 + 1) * int64_t(j1 - j0 + 1) > kBigBlockCells) {
-    // May stay listed in cells too; the stamps drop the repeat.
-    old[0] = -1;
-    bigBlocks.push_back(uint32_t(block));
-    return;
+  for (Node* p = blockFirst[block]; p != blockEnd[block]; p = p->next) {
+    registerEdge(block, p, p->next);
   }
-  const bool fresh = old[2] < old[0];
-  for (int32_t j = j0; j <= j1; ++j) {
-    for (int32_t i = i0; i <= i1; ++i) {
-      if (!fresh && i >= old[0] && i <= old[2] && j >= old[1] && j <= old[3]) continue;
-      cellBlocks[size_t(j) * cellColumns + size_t(i)].push_back(uint32_t(block));
+}
+
+// Lists block in every cell that the edge a-b passes through, a column more
+// on each side against rounding; a block over more cells than
+// kBigBlockCells goes among the big ones instead.
+template <typename N>
+void Earcut<N>::registerEdge(size_t block, const Node* a, const Node* b) {
+  int32_t& listed = blockCells[block];
+  if (listed < 0) return;
+  const Node* lo = a->y <= b->y ? a : b;
+  const Node* hi = a->y <= b->y ? b : a;
+  const size_t j0 = cellRow(lo->y), j1 = cellRow(hi->y);
+  const double dy = hi->y - lo->y;
+  for (size_t j = j0; j <= j1; ++j) {
+    double x0 = lo->x, x1 = hi->x;
+    if (j0 != j1 && dy > 0.0) {
+      const double y0 = j == j0 ? lo->y : cellY0 + double(j) / cellScale;
+      const double y1 = j == j1 ? hi->y : cellY0 + double(j + 1) / cellScale;
+      x0 = lo->x + (hi->x - lo->x) * ((y0 - lo->y) / dy);
+      x1 = lo->x + (hi->x - lo->x) * ((y1 - lo->y) / dy);
+    }
+    const size_t i0 = cellColumn(std::min(x0, x1)), i1 = cellColumn(std::max(x0, x1));
+    const size_t from = i0 > 0 ? i0 - 1 : 0, to = std::min(i1 + 1, cellColumns - 1);
+    listed += int32_t(to - from + 1);
+    if (listed > kBigBlockCells) {
+      // May stay listed in cells too; the stamps drop the repeat.
+      listed = -1;
+      bigBlocks.push_back(uint32_t(block));
+      return;
+    }
+    for (size_t i = from; i <= to; ++i) {
+      std::vector<uint32_t>& ids = cellBlocks[j * cellColumns + i];
+      if (ids.empty() || ids.back() != uint32_t(block)) ids.push_back(uint32_t(block));
     }
   }
-  old[0] = i0;
-  old[1] = j0;
-  old[2] = i1;
-  old[3] = j1;
 }
 
 template <typename N>
@@ -779,8 +804,16 @@ EarcutNode* Earcut<N>::findHoleBridgeInCells(Node* hole) {
   };
   nextStamp();
   for (const uint32_t k : bigBlocks) walkBlock(k, triangleBox, nearest);
-  const size_t i0 = cellColumn(mx), i1 = cellColumn(hx), j0 = cellRow(y0), j1 = cellRow(y1);
-  for (size_t j = j0; j <= j1; ++j) {
+  // Rows of cells from the ray's towards m's. A point k rows away lies at
+  // least k - 1 cell heights off the ray and at most hx - mx left of the
+  // hole, so once that angle exceeds the best, no further row can win; where
+  // the ray met a long edge whose end m lies far off, that spares most of
+  // the triangle.
+  const size_t i0 = cellColumn(mx), i1 = cellColumn(hx), jRay = cellRow(hy);
+  const size_t rows = (my < hy ? jRay - cellRow(y0) : cellRow(y1) - jRay) + 1;
+  for (size_t step = 0; step < rows; ++step) {
+    if (step >= 2 && cellScale > 0.0 && double(step - 1) / cellScale > tanMin * (hx - mx)) break;
+    const size_t j = my < hy ? jRay - step : jRay + step;
     for (size_t i = i0; i <= i1; ++i) {
       for (const uint32_t k : cellBlocks[j * cellColumns + i]) walkBlock(k, triangleBox, nearest);
     }
@@ -1085,21 +1118,26 @@ void Earcut<N>::earcutLinked(Node* first) {
     Node* stop = start;
     Node* ear = start;
     for (;;) {
-      Node* prev = ear->prev;
-      Node* next = ear->next;
-      if (prev == next) break;
-      if (hashing && 2 * removedSinceSort > sortKeys.size()) dropRemovedFromSort();
-      if (Turn(prev, ear, next) < 0 && (hashing ? isEarHashed(ear) : isEar(ear))) {
-        emitTriangle(prev, ear, next);
-        removeNode(ear);
-        // Going on at next would cut a fan around prev whose ever longer
-        // slivers make every hashed ear test walk most of the ring.
-        stop = ear = next->next;
-        continue;
-      }
-      if (next != stop) {
-        ear = next;
-        continue;
+      if (manyHoles) {
+        stop = cutQueuedEars(ear);
+        if (!stop) break;
+      } else {
+        Node* prev = ear->prev;
+        Node* next = ear->next;
+        if (prev == next) break;
+        if (hashing && 2 * removedSinceSort > sortKeys.size()) dropRemovedFromSort();
+        if (Turn(prev, ear, next) < 0 && (hashing ? isEarHashed(ear) : isEar(ear))) {
+          emitTriangle(prev, ear, next);
+          removeNode(ear);
+          // Going on at next would cut a fan around prev whose ever longer
+          // slivers make every hashed ear test walk most of the ring.
+          stop = ear = next->next;
+          continue;
+        }
+        if (next != stop) {
+          ear = next;
+          continue;
+        }
       }
       removedAny = false;
       start = filterPoints(stop, nullptr);
@@ -1124,6 +1162,40 @@ void Earcut<N>::earcutLinked(Node* first) {
       break;
     }
   }
+}
+
+// The ear loop for a ring merged from many holes. Stepping round the ring
+// until a lap finds no ear re-tests every corner that no cut has changed,
+// lap after lap, and the laps grow with the holes. Here every corner is
+// looked at once, in ring order, and again only after a cut next to it:
+// linear in the corners and the cuts. Returns a node of what is left when no
+// corner can be cut, or none when the ring is done.
+template <typename N>
+EarcutNode* Earcut<N>::cutQueuedEars(Node* from) {
+  earQueue.clear();
+  Node* p = from;
+  do {
+    earQueue.push_back(p);
+    p = p->next;
+  } while (p != from);
+  Node* live = from;
+  for (size_t head = 0; head < earQueue.size(); ++head) {
+    Node* ear = earQueue[head];
+    if (!InRing(ear)) continue;
+    Node* prev = ear->prev;
+    Node* next = ear->next;
+    if (prev == next) return nullptr;
+    live = ear;
+    if (hashing && 2 * removedSinceSort > sortKeys.size()) dropRemovedFromSort();
+    if (Turn(prev, ear, next) < 0 && (hashing ? isEarHashed(ear) : isEar(ear))) {
+      emitTriangle(prev, ear, next);
+      removeNode(ear);
+      earQueue.push_back(prev);
+      earQueue.push_back(next);
+      live = next;
+    }
+  }
+  return live->prev == live->next ? nullptr : live;
 }
 
 template <typename N>

@@ -94,12 +94,14 @@ class Earcut {
   size_t cellColumn(double x) const;
   size_t cellRow(double y) const;
   void registerCells(size_t block);
+  void registerEdge(size_t block, const Node* a, const Node* b);
   void nextStamp();
   Node* findHoleBridgeInCells(Node* hole);
   size_t rowOf(double y) const;
   void registerRows(size_t block);
   const std::vector<uint32_t>* blocksAcross(double y0, double y1);
   void earcutLinked(Node* start);
+  Node* cutQueuedEars(Node* from);
   bool isEar(Node* ear) const;
   bool isEarHashed(Node* ear) const;
   Node* filterPoints(Node* start, Node* end);
@@ -145,18 +147,20 @@ class Earcut {
   double rowY0 = 0.0, rowScale = 0.0;
   size_t rowCount = 0;
   // With many holes, a grid of cells instead of the rows, each listing the
-  // blocks whose box reaches into it: a bridge search walks the cells from
-  // the hole to the left until it has met the nearest edge, and so looks at
-  // a few cells per hole wherever the hole lies. A block over very many cells
+  // blocks with an edge through it: a bridge search walks the cells from the
+  // hole to the left until it has met the nearest edge, and so looks at a
+  // few cells per hole wherever the hole lies. A block over very many cells
   // is listed once, among the big ones.
   bool cellIndex = false;
   double cellX0 = 0.0, cellY0 = 0.0, cellScale = 0.0;
   size_t cellColumns = 0, cellRows = 0;
   std::vector<std::vector<uint32_t>> cellBlocks;
-  std::vector<int32_t> blockCells;  // per block: first and last column, row; -1: big
+  std::vector<int32_t> blockCells;  // per block: cells listing it; -1: big
   std::vector<uint32_t> bigBlocks;
   size_t splitWork = 0;  // bounds the diagonal search on bad input
   bool relaxedEars = false;  // the ear test after a stall (see BlocksEar)
+  bool manyHoles = false;    // see kManyHoles
+  std::vector<Node*> earQueue;
 };
 
 template <typename N>
