@@ -170,6 +170,9 @@ size_t RepairCracks(const Rail& rail, const std::vector<uint64_t>& outlineKeys,
       const uint32_t c = tri[(edge.corner + 2) % 3];
       SplitVertices(rail, linePoints, a, b, c, inside);
       if (inside.empty()) continue;
+      // One point per pass, nearest a, but for the last pass: the passes
+      // before it mend a short run the way they always have.
+      if (pass + 1 < maxPasses) inside.resize(1);
       split[edge.tri] = 1;
       ++splitTotal;
       uint32_t from = a;

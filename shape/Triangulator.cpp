@@ -27,8 +27,13 @@ constexpr size_t kMaxCellsPerSide = 4096;
 constexpr int32_t kBigBlockCells = 4096;
 // Diagonal candidates plus ring edges the splits of one call may examine. A
 // valid polygon rarely splits at all; a large self-intersecting one can need
-// cubic time to prove that no diagonal is left, and gives up here instead.
-constexpr size_t kSplitWorkLimit = size_t(1) << 27;
+// cubic time to prove that no diagonal is left, and gives up here instead
+// (on a ring of a hundred thousand points, scattered in memory, this much
+// takes about a second).
+constexpr size_t kSplitWorkLimit = size_t(1) << 25;
+// The part of it a stalled ring may spend on a split before the ear test
+// lets touching points pass (see BlocksEar).
+constexpr size_t kSplitWorkBeforeRelaxing = size_t(1) << 22;
 
 uint32_t IndexOf(const Node* p) { return p->index & kIndexMask; }
 
@@ -1152,13 +1157,18 @@ void Earcut<N>::earcutLinked(Node* first) {
         continue;
       }
       if (!relaxedEars) {
-        // From here on for the whole polygon: a ring that stalled once on
-        // touching points stalls again on the next ones.
+        // A split that is found soon keeps the triangles such a ring always
+        // had; else the ear test from here on for the whole polygon lets
+        // touching points pass, as a ring that stalled once on them stalls
+        // again on the next ones.
+        const size_t pending = pendingRings.size();
+        if (splitWork < kSplitWorkBeforeRelaxing) splitEarcut(start, kSplitWorkBeforeRelaxing);
+        if (pendingRings.size() > pending) break;
         relaxedEars = true;
         stop = ear = start;
         continue;
       }
-      splitEarcut(start);
+      splitEarcut(start, kSplitWorkLimit);
       break;
     }
   }
@@ -1311,11 +1321,11 @@ EarcutNode* Earcut<N>::cureLocalIntersections(Node* start) {
 }
 
 template <typename N>
-void Earcut<N>::splitEarcut(Node* start) {
+void Earcut<N>::splitEarcut(Node* start, size_t workLimit) {
   Node* a = start;
   do {
     for (Node* b = a->next->next; b != a->prev; b = b->next) {
-      if (++splitWork > kSplitWorkLimit) return;
+      if (++splitWork > workLimit) return;
       if (IndexOf(a) != IndexOf(b) && IsValidDiagonal(a, b, splitWork)) {
         Node* c = splitPolygon(a, b);
         Node* a2 = filterPoints(a, a->next);

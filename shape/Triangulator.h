@@ -106,7 +106,7 @@ class Earcut {
   bool isEarHashed(Node* ear) const;
   Node* filterPoints(Node* start, Node* end);
   Node* cureLocalIntersections(Node* start);
-  void splitEarcut(Node* start);
+  void splitEarcut(Node* start, size_t workLimit);
   Node* splitPolygon(Node* a, Node* b);
   void indexCurve(Node* start);
   Node* sortLinked(Node* list);

@@ -47,17 +47,17 @@ TEST(CapRepair, CrackTable) {
        {0, 3, 1, 2},
        1,
        {{0, 3, 4}, {0, 4, 2}, {4, 1, 2}, {4, 3, 1}}},
-      // Every point on the edge at once: a fan from the opposite corner.
+      // One more point per pass, nearest the edge's start first.
       {"three points", {{0, 0}, {4, 0}, {2, 2}, {2, -2}, {1, 0}, {2, 0}, {3, 0}},
        {0, 1, 2, 0, 3, 4, 4, 3, 5, 5, 3, 6, 6, 3, 1},
        {0, 3, 1, 2},
-       1,
+       3,
        {{0, 3, 4}, {0, 4, 2}, {4, 3, 5}, {4, 5, 2}, {5, 3, 6}, {5, 6, 2}, {6, 1, 2}, {6, 3, 1}}},
       // The same run from the other end: the fan keeps the edge's direction.
       {"three points backwards", {{4, 0}, {0, 0}, {2, -2}, {2, 2}, {3, 0}, {2, 0}, {1, 0}},
        {0, 1, 2, 0, 3, 4, 4, 3, 5, 5, 3, 6, 6, 3, 1},
        {0, 3, 1, 2},
-       1,
+       3,
        {{0, 3, 4}, {0, 4, 2}, {4, 3, 5}, {4, 5, 2}, {5, 3, 6}, {5, 6, 2}, {6, 1, 2}, {6, 3, 1}}},
       // Two rail entries at one place on the edge: the lower one is used.
       {"shared place", {{0, 0}, {4, 0}, {2, 2}, {2, -2}, {2, 0}, {2, 0}},
@@ -99,9 +99,15 @@ TEST(CapRepair, ThreePointsAreMendedIntoAClosedFan) {
   const Rail rail = MakeRail({{0, 0}, {4, 0}, {2, 2}, {2, -2}, {1, 0}, {2, 0}, {3, 0}});
   std::vector<uint32_t> tris = {0, 1, 2, 0, 3, 4, 4, 3, 5, 5, 3, 6, 6, 3, 1};
   const std::vector<uint64_t> outline = OutlineEdgeKeys({{{0, 0}, {2, -2}, {4, 0}, {2, 2}}}, rail);
-  // One pass mends all three points; nothing is left for another.
-  EXPECT_EQ(RepairCracks(rail, outline, tris, 1), 1u);
+  // The first of two passes mends the point nearest the edge's start, the
+  // last the two left at once.
+  EXPECT_EQ(RepairCracks(rail, outline, tris, 2), 2u);
   EXPECT_EQ(RepairCracks(rail, outline, tris, 8), 0u);
+  // A single pass, the last, mends the whole run at once.
+  std::vector<uint32_t> once = {0, 1, 2, 0, 3, 4, 4, 3, 5, 5, 3, 6, 6, 3, 1};
+  EXPECT_EQ(RepairCracks(rail, outline, once, 1), 1u);
+  EXPECT_EQ(RepairCracks(rail, outline, once, 8), 0u);
+  EXPECT_EQ(Sorted(once), Sorted(tris));
   // Every inner edge now has its reverse.
   std::vector<uint64_t> keys;
   for (size_t t = 0; t < tris.size(); t += 3) {
