@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -125,6 +127,35 @@ TEST(TriangulatorAligned, RandomLayoutsClose) {
       SCOPED_TRACE(::testing::Message() << "side " << size.side << " seed " << seed);
       ExpectCovered(AlignedHoles(uint32_t(seed), size.side, size.holes));
     }
+  }
+}
+
+// The many-hole path on garbage: holes crossing each other and the outer
+// ring, points repeated on a coarse grid, now and then a non-finite one.
+// It must end with valid indices, whatever it makes of such input.
+TEST(TriangulatorAligned, GarbageWithManyHolesEnds) {
+  std::mt19937 rng(777);
+  std::uniform_int_distribution<int> grid(-20, 20), count(1, 8);
+  const double kNaN = std::numeric_limits<double>::quiet_NaN();
+  const double kInf = std::numeric_limits<double>::infinity();
+  for (int iter = 0; iter < 6; ++iter) {
+    TriPolygon polygon;
+    size_t points = 0;
+    for (int r = 0; r < 301; ++r) {
+      TriRing ring;
+      const int n = r == 0 ? 40 : count(rng);
+      for (int i = 0; i < n; ++i) {
+        const double scale = iter % 2 ? 1.0 : 0.37;
+        ring.push_back({scale * grid(rng), scale * grid(rng)});
+        if (rng() % 97 == 0) ring.back()[rng() % 2] = (rng() % 2) ? kNaN : kInf;
+      }
+      points += ring.size();
+      polygon.push_back(ring);
+    }
+    Earcut earcut;
+    const TriResult r = Triangulate(earcut, polygon);
+    EXPECT_TRUE(r.indicesValid) << "iteration " << iter;
+    EXPECT_LE(r.triangles, 3 * points) << "iteration " << iter;
   }
 }
 
