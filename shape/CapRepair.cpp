@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
 
 namespace dvk {
 namespace {
@@ -116,12 +117,24 @@ class EdgeIndex {
     for (size_t i = 0; i < faceTris.size(); ++i) ++first_[faceTris[i] + 1];
     for (size_t v = 0; v < vertexCount; ++v) first_[v + 1] += first_[v];
     ends_.resize(faceTris.size());
+    tris_.resize(faceTris.size());
     fill_.assign(first_.begin(), first_.end() - 1);
     for (size_t t = 0; t + 2 < faceTris.size(); t += 3) {
-      for (size_t k = 0; k < 3; ++k) ends_[fill_[faceTris[t + k]]++] = faceTris[t + (k + 1) % 3];
+      for (size_t k = 0; k < 3; ++k) {
+        const uint32_t at = fill_[faceTris[t + k]]++;
+        ends_[at] = faceTris[t + (k + 1) % 3];
+        tris_[at] = uint32_t(t / 3);
+      }
     }
   }
   bool Has(uint32_t a, uint32_t b) const { return Count(a, b) > 0; }
+  // Has, counting only triangles not marked in gone.
+  bool HasLive(uint32_t a, uint32_t b, const std::vector<uint8_t>& gone) const {
+    for (uint32_t i = first_[a]; i < first_[a + 1]; ++i) {
+      if (ends_[i] == b && !gone[tris_[i]]) return true;
+    }
+    return false;
+  }
   uint32_t Count(uint32_t a, uint32_t b) const {
     uint32_t count = 0;
     for (uint32_t i = first_[a]; i < first_[a + 1]; ++i) count += ends_[i] == b;
@@ -129,51 +142,73 @@ class EdgeIndex {
   }
 
  private:
-  std::vector<uint32_t> first_, fill_, ends_;
+  std::vector<uint32_t> first_, fill_, ends_, tris_;
 };
 
 }  // namespace
 
 size_t RepairCracks(const Rail& rail, const std::vector<uint64_t>& outlineKeys,
                     std::vector<uint32_t>& faceTris, int maxPasses) {
-  size_t splitTotal = 0;
+  // Triangles stay in place, a split one marked gone and its pieces added at
+  // the end, so the result keeps the order of passes that rebuilt the list.
+  // Only the first pass looks at every triangle: a split removes just its
+  // crack edge, which had no reverse, so later cracks lie in triangles that
+  // had one before or in the pieces.
+  const size_t first = faceTris.size() / 3;
   EdgeIndex edges;
+  edges.Build(faceTris, rail.entries.size());
+  std::vector<uint8_t> gone(first, 0);
+  std::unordered_map<uint64_t, uint32_t> pieceEdges;  // edges of the pieces, counted
+  auto has = [&](uint32_t a, uint32_t b) {
+    if (edges.HasLive(a, b, gone)) return true;
+    const auto it = pieceEdges.find(Key(a, b));
+    return it != pieceEdges.end() && it->second > 0;
+  };
+  auto countEdges = [&](const uint32_t* tri, int32_t step) {
+    for (size_t k = 0; k < 3; ++k) pieceEdges[Key(tri[k], tri[(k + 1) % 3])] += uint32_t(step);
+  };
+
+  size_t splitTotal = 0;
   std::vector<CrackEdge> cracks;
   std::vector<LinePoint> linePoints;
-  std::vector<uint32_t> made, next, inside;
-  std::vector<uint8_t> split;
-  for (int pass = 0; pass < maxPasses; ++pass) {
-    const size_t triCount = faceTris.size() / 3;
-    edges.Build(faceTris, rail.entries.size());
-
+  std::vector<uint32_t> made, inside, look(first), lookNext;
+  for (size_t t = 0; t < first; ++t) look[t] = uint32_t(t);
+  for (int pass = 0; pass < maxPasses && !look.empty(); ++pass) {
     cracks.clear();
     linePoints.clear();
-    for (size_t i = 0; i < triCount * 3; ++i) {
-      const uint32_t a = faceTris[i], b = faceTris[i - i % 3 + (i + 1) % 3];
-      if (edges.Has(b, a) || Holds(outlineKeys, Key(a, b))) continue;
-      cracks.push_back({uint32_t(i / 3), uint32_t(i % 3)});
-      const Point64& pa = rail.entries[a].pt;
-      const Point64& pb = rail.entries[b].pt;
-      if (pa == pb) continue;
-      linePoints.push_back(OnLine(pa, pb, a));
-      linePoints.push_back(OnLine(pb, pa, b));
+    for (const uint32_t t : look) {
+      if (gone[t]) continue;
+      for (uint32_t k = 0; k < 3; ++k) {
+        const uint32_t a = faceTris[size_t(t) * 3 + k], b = faceTris[size_t(t) * 3 + (k + 1) % 3];
+        if (has(b, a) || Holds(outlineKeys, Key(a, b))) continue;
+        cracks.push_back({t, k});
+        const Point64& pa = rail.entries[a].pt;
+        const Point64& pb = rail.entries[b].pt;
+        if (pa == pb) continue;
+        linePoints.push_back(OnLine(pa, pb, a));
+        linePoints.push_back(OnLine(pb, pa, b));
+      }
     }
     if (cracks.empty()) break;
     std::sort(linePoints.begin(), linePoints.end(), PointBefore);
 
-    split.assign(triCount, 0);
     made.clear();
+    lookNext.clear();
     for (const CrackEdge& edge : cracks) {
-      if (split[edge.tri]) continue;
+      if (gone[edge.tri]) continue;
       const uint32_t* tri = &faceTris[size_t(edge.tri) * 3];
       const uint32_t a = tri[edge.corner], b = tri[(edge.corner + 1) % 3];
       const uint32_t c = tri[(edge.corner + 2) % 3];
       SplitVertices(rail, linePoints, a, b, c, inside);
-      if (inside.empty()) continue;
+      if (inside.empty()) {
+        if (lookNext.empty() || lookNext.back() != edge.tri) lookNext.push_back(edge.tri);
+        continue;
+      }
       // One point per pass, nearest a, but for the last pass: the passes
       // before it mend a short run the way they always have.
       if (pass + 1 < maxPasses) inside.resize(1);
-      split[edge.tri] = 1;
+      gone[edge.tri] = 1;
+      if (edge.tri >= first) countEdges(tri, -1);
       ++splitTotal;
       uint32_t from = a;
       for (const uint32_t v : inside) {
@@ -183,14 +218,27 @@ size_t RepairCracks(const Rail& rail, const std::vector<uint64_t>& outlineKeys,
       made.insert(made.end(), {from, b, c});
     }
     if (made.empty()) break;
-    next.clear();
-    next.reserve(faceTris.size() + made.size());
-    for (size_t t = 0; t < triCount; ++t) {
-      if (!split[t]) next.insert(next.end(), &faceTris[t * 3], &faceTris[t * 3] + 3);
+    // A triangle whose later crack edge waited for its first split: looked
+    // at again, unless split now.
+    lookNext.erase(std::remove_if(lookNext.begin(), lookNext.end(),
+                                  [&](uint32_t t) { return gone[t] != 0; }),
+                   lookNext.end());
+    const size_t before = faceTris.size() / 3;
+    faceTris.insert(faceTris.end(), made.begin(), made.end());
+    gone.resize(faceTris.size() / 3, 0);
+    for (size_t t = before; t < faceTris.size() / 3; ++t) {
+      countEdges(&faceTris[t * 3], 1);
+      lookNext.push_back(uint32_t(t));
     }
-    next.insert(next.end(), made.begin(), made.end());
-    faceTris.swap(next);
+    look.swap(lookNext);
   }
+  size_t kept = 0;
+  for (size_t t = 0; t < faceTris.size() / 3; ++t) {
+    if (gone[t]) continue;
+    for (size_t k = 0; k < 3; ++k) faceTris[kept * 3 + k] = faceTris[t * 3 + k];
+    ++kept;
+  }
+  faceTris.resize(kept * 3);
   return splitTotal;
 }
 
