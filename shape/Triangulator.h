@@ -1,12 +1,19 @@
 // Ear-clipping triangulator for one polygon with holes (the earcut algorithm),
 // tuned for the extrusion: pooled nodes kept across calls, a block index over
-// the merged ring for fast hole bridging, and an iterative ear loop.
+// the merged ring for fast hole bridging, and an iterative ear loop. A polygon
+// of many holes (a few hundred or more, as dense masks trace them) is bridged
+// through a grid of cells and cut by a queue of corners, in time about linear
+// in its points, with the ear test for rings whose points touch on a shared
+// grid; fewer holes keep the triangles they always had.
 //
 // Contract: never fails, always ends and never reads out of range, whatever
 // the input. Points with a non-finite coordinate are left out; a polygon that
 // cannot be triangulated completely (self-intersections, overlapping holes)
-// gives the triangles found before the fall-backs ran out. At most 2^31
-// points per polygon (bit 31 of a node's index is a flag).
+// gives the triangles found before the fall-backs ran out (their work is
+// bounded). Rings that neither cross nor touch, also with their points on
+// shared grid lines, need none of them but the touching-point ear test and
+// a rare split. At most 2^31 points per polygon (bit 31 of a node's index is
+// a flag).
 #pragma once
 #include <cmath>
 #include <cstddef>
