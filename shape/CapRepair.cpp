@@ -168,6 +168,24 @@ size_t RepairCracks(const Rail& rail, const std::vector<uint64_t>& outlineKeys,
     for (size_t k = 0; k < 3; ++k) pieceEdges[Key(tri[k], tri[(k + 1) % 3])] += uint32_t(step);
   };
 
+  // The outline's edges at each entry: on rings that do not touch, an entry
+  // has two (to the points before and after it); the sorted keys answer for
+  // any other.
+  std::vector<uint32_t> outlineNext(2 * rail.entries.size(), UINT32_MAX);
+  std::vector<uint8_t> crowded(rail.entries.size(), 0);
+  for (const uint64_t key : outlineKeys) {
+    const uint32_t a = uint32_t(key >> 32), b = uint32_t(key);
+    if (a >= rail.entries.size()) continue;
+    uint32_t* slot = &outlineNext[2 * size_t(a)];
+    if (slot[0] == UINT32_MAX) slot[0] = b;
+    else if (slot[1] == UINT32_MAX) slot[1] = b;
+    else crowded[a] = 1;
+  }
+  auto onOutline = [&](uint32_t a, uint32_t b) {
+    const uint32_t* slot = &outlineNext[2 * size_t(a)];
+    return slot[0] == b || slot[1] == b || (crowded[a] && Holds(outlineKeys, Key(a, b)));
+  };
+
   size_t splitTotal = 0;
   std::vector<CrackEdge> cracks;
   std::vector<LinePoint> linePoints;
@@ -180,7 +198,7 @@ size_t RepairCracks(const Rail& rail, const std::vector<uint64_t>& outlineKeys,
       if (gone[t]) continue;
       for (uint32_t k = 0; k < 3; ++k) {
         const uint32_t a = faceTris[size_t(t) * 3 + k], b = faceTris[size_t(t) * 3 + (k + 1) % 3];
-        if (has(b, a) || Holds(outlineKeys, Key(a, b))) continue;
+        if (has(b, a) || onOutline(a, b)) continue;
         cracks.push_back({t, k});
         const Point64& pa = rail.entries[a].pt;
         const Point64& pb = rail.entries[b].pt;
@@ -252,12 +270,17 @@ bool FaceCloses(const Paths64& outline, const Rail& rail, const std::vector<uint
     if (!edges.Has(b, a)) ++open;
   }
   size_t outlineEdges = 0;
+  uint32_t a = 0, first = 0;
   for (const Path64& path : outline) {
     const size_t n = path.size();
     for (size_t i = 0; i < n; ++i) {
-      const uint32_t a = rail.pointMap.at(path[i]), b = rail.pointMap.at(path[(i + 1) % n]);
+      // One look-up per point: b is the next edge's a.
+      if (i == 0) a = rail.pointMap.at(path[0]);
+      const uint32_t b = i + 1 < n ? rail.pointMap.at(path[i + 1]) : first;
+      if (i == 0) first = a;
       if (!edges.Has(a, b) || edges.Has(b, a)) return false;
       ++outlineEdges;
+      a = b;
     }
   }
   return open == outlineEdges;
