@@ -25,6 +25,8 @@ constexpr size_t kManyHoles = 256;
 constexpr size_t kMaxCellsPerSide = 4096;
 // A block over more cells than this is walked by every bridge search instead.
 constexpr int32_t kBigBlockCells = 4096;
+// Cell list entries per expected block before every further block is big.
+constexpr size_t kCellEntriesPerBlock = 64;
 // Diagonal candidates plus ring edges the splits of one call may examine. A
 // valid polygon rarely splits at all; a large self-intersecting one can need
 // cubic time to prove that no diagonal is left, and gives up here instead
@@ -653,6 +655,10 @@ void Earcut<N>::setUpCells(Node* outer, size_t blocks) {
   bigBlocks.clear();
   blockStamp.clear();
   stamp = 0;
+  // Rings of many long edges (a comb) would list each block in many cells;
+  // past this, blocks go among the big ones, slower to search but no larger.
+  cellEntries = 0;
+  cellEntryBudget = kCellEntriesPerBlock * std::max<size_t>(blocks, 1) + cells;
 }
 
 template <typename N>
@@ -703,7 +709,8 @@ void Earcut<N>::registerEdge(size_t block, const Node* a, const Node* b) {
     const size_t i0 = cellColumn(std::min(x0, x1)), i1 = cellColumn(std::max(x0, x1));
     const size_t from = i0 > 0 ? i0 - 1 : 0, to = std::min(i1 + 1, cellColumns - 1);
     listed += int32_t(to - from + 1);
-    if (listed > kBigBlockCells) {
+    cellEntries += to - from + 1;
+    if (listed > kBigBlockCells || cellEntries > cellEntryBudget) {
       // May stay listed in cells too; the stamps drop the repeat.
       listed = -1;
       bigBlocks.push_back(uint32_t(block));

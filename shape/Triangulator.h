@@ -164,6 +164,7 @@ class Earcut {
   std::vector<std::vector<uint32_t>> cellBlocks;
   std::vector<int32_t> blockCells;  // per block: cells listing it; -1: big
   std::vector<uint32_t> bigBlocks;
+  size_t cellEntries = 0, cellEntryBudget = 0;
   size_t splitWork = 0;  // bounds the diagonal search on bad input
   bool relaxedEars = false;  // the ear test after a stall (see BlocksEar)
   bool manyHoles = false;    // see kManyHoles
