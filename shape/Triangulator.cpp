@@ -26,7 +26,7 @@ constexpr size_t kMaxCellsPerSide = 4096;
 // A block over more cells than this is walked by every bridge search instead.
 constexpr int32_t kBigBlockCells = 4096;
 // Cell list entries per expected block before every further block is big.
-constexpr size_t kCellEntriesPerBlock = 64;
+constexpr size_t kCellEntriesPerBlock = 256;
 // Diagonal candidates plus ring edges the splits of one call may examine. A
 // valid polygon rarely splits at all; a large self-intersecting one can need
 // cubic time to prove that no diagonal is left, and gives up here instead
@@ -687,9 +687,8 @@ void Earcut<N>::registerCells(size_t block) {
   }
 }
 
-// Lists block in every cell that the edge a-b passes through, a column more
-// on each side against rounding; a block over more cells than
-// kBigBlockCells goes among the big ones instead.
+// Lists block in every cell that the edge a-b passes through; a block over
+// more cells than kBigBlockCells goes among the big ones instead.
 template <typename N>
 void Earcut<N>::registerEdge(size_t block, const Node* a, const Node* b) {
   int32_t& listed = blockCells[block];
@@ -706,8 +705,11 @@ void Earcut<N>::registerEdge(size_t block, const Node* a, const Node* b) {
       x0 = lo->x + (hi->x - lo->x) * ((y0 - lo->y) / dy);
       x1 = lo->x + (hi->x - lo->x) * ((y1 - lo->y) / dy);
     }
-    const size_t i0 = cellColumn(std::min(x0, x1)), i1 = cellColumn(std::max(x0, x1));
-    const size_t from = i0 > 0 ? i0 - 1 : 0, to = std::min(i1 + 1, cellColumns - 1);
+    // A hundredth of a cell more on each side against rounding: the ray's
+    // crossing is computed another way.
+    const double slack = 0.01 / cellScale;
+    const size_t from = cellColumn(std::min(x0, x1) - slack);
+    const size_t to = cellColumn(std::max(x0, x1) + slack);
     listed += int32_t(to - from + 1);
     cellEntries += to - from + 1;
     if (listed > kBigBlockCells || cellEntries > cellEntryBudget) {
