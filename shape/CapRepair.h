@@ -15,9 +15,13 @@ namespace dvk {
 std::vector<uint64_t> OutlineEdgeKeys(const Paths64& outline, const Rail& rail);
 
 // Splits face triangles along crack edges (an edge with no reverse edge that
-// is not on the outline) at the crack vertex nearest the edge's start that
-// lies strictly inside it, exactly collinear, one point per edge and pass.
-// At most maxPasses passes; returns the number of triangles split in all.
+// is not on the outline) at the crack vertex strictly inside the edge nearest
+// its start, exactly collinear (the lowest index among several there), one
+// edge per triangle and pass; the last pass splits into a fan at every such
+// vertex, so a run of any length is mended. A crack vertex counts for an edge
+// when it ends a crack edge on the same line. At most maxPasses passes, each
+// O(n log n) in the face's triangles; returns the number of triangles split
+// in all.
 size_t RepairCracks(const Rail& rail, const std::vector<uint64_t>& outlineKeys,
                     std::vector<uint32_t>& faceTris, int maxPasses = 8);
 

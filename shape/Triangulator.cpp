@@ -18,10 +18,24 @@ constexpr int32_t kTallRows = 8;
 // Keys outside the ear's box stepped over one by one before the ear test
 // jumps to the next key inside it.
 constexpr size_t kZStepsBeforeJump = 8;
+// Holes from which a polygon's ears are tested as after a stall (BlocksEar),
+// the bridge search uses the grid of cells and the ear loop a queue; fewer
+// holes keep the triangles they always had.
+constexpr size_t kManyHoles = 256;
+constexpr size_t kMaxCellsPerSide = 4096;
+// A block over more cells than this is walked by every bridge search instead.
+constexpr int32_t kBigBlockCells = 4096;
+// Cell list entries per expected block before every further block is big.
+constexpr size_t kCellEntriesPerBlock = 256;
 // Diagonal candidates plus ring edges the splits of one call may examine. A
 // valid polygon rarely splits at all; a large self-intersecting one can need
-// cubic time to prove that no diagonal is left, and gives up here instead.
-constexpr size_t kSplitWorkLimit = size_t(1) << 27;
+// cubic time to prove that no diagonal is left, and gives up here instead
+// (on a ring of a hundred thousand points, scattered in memory, this much
+// takes about a second).
+constexpr size_t kSplitWorkLimit = size_t(1) << 25;
+// The part of it a stalled ring may spend on a split before the ear test
+// lets touching points pass (see BlocksEar).
+constexpr size_t kSplitWorkBeforeRelaxing = size_t(1) << 22;
 
 uint32_t IndexOf(const Node* p) { return p->index & kIndexMask; }
 
@@ -112,6 +126,30 @@ bool IsValidDiagonal(const Node* a, const Node* b, size_t& work) {
   return MiddleInside(a, b, work);
 }
 
+// Whether the edge from p towards q starts into the interior of the
+// triangle a-b-c (counter-clockwise), p lying in it or on its boundary.
+bool EntersTriangle(const Node* a, const Node* b, const Node* c, const Node* p, const Node* q) {
+  const double dx = q->x - p->x, dy = q->y - p->y;
+  for (const auto& [u, v] : {std::pair{a, b}, std::pair{b, c}, std::pair{c, a}}) {
+    if (Turn(u, v, p) == 0 && (v->y - u->y) * dx - (v->x - u->x) * dy >= 0) return false;
+  }
+  return true;
+}
+
+// Whether the ring's point p, in the closed triangle a-b-c (counter-clockwise)
+// and not at a, keeps the ear from being cut. Strictly: a point with a reflex
+// or straight angle. Where no ear passes that test (a weakly simple ring on a
+// shared grid, whose bridges leave copies of points at ears' corners), a
+// point on the ear's edges a-b or b-c blocks only when one of its edges
+// starts into the triangle, which is what would make the cut overlap. A
+// point inside the new edge a-c still blocks: the cut would leave it as a
+// crack in the mesh.
+bool BlocksEar(const Node* a, const Node* b, const Node* c, const Node* p, bool relaxed) {
+  if (relaxed && (Turn(a, b, p) == 0 || Turn(b, c, p) == 0))
+    return EntersTriangle(a, b, c, p, p->prev) || EntersTriangle(a, b, c, p, p->next);
+  return Turn(p->prev, p, p->next) >= 0;
+}
+
 // A node is in the ring while its predecessor still points at it.
 bool InRing(const Node* p) { return p->prev->next == p; }
 
@@ -187,6 +225,50 @@ uint32_t ZPrevInBox(uint32_t key, uint32_t minZ, uint32_t maxZ) {
   return best;
 }
 
+// Edges p -> p->next that the ray to the left from a hole point at height hy
+// first meets, all at the same point q: each runs downwards (p above or on
+// the ray, p->next below or on it), so the polygon lies on its right, towards
+// the hole. The bridge goes to an edge's left end, seen from the hole across
+// the triangle of the hole point, q and that end; that triangle must open
+// towards the hole between the edges that bound the polygon's wedge at q
+// around the ray's direction: the upper half nearest counter-clockwise and
+// the lower half nearest clockwise. The first edge in the list whose left end
+// lies on such a bound, or on q when a bound ends at q, is taken; an edge
+// with a vertex inside the wedge cannot exist in a valid polygon, so none
+// qualifying means bad input and the first edge stays.
+Node* FacingEnd(const std::vector<Node*>& edges, double hy) {
+  auto cross = [](double ax, double ay, double bx, double by) { return ax * by - ay * bx; };
+  const Node* upper = nullptr;  // the edge with the bounding upper half
+  const Node* lower = nullptr;
+  for (const Node* p : edges) {
+    const Node* n = p->next;
+    const double dx = p->x - n->x, dy = p->y - n->y;  // upwards
+    if (p->y > hy && (!upper || cross(dx, dy, upper->x - upper->next->x,
+                                      upper->y - upper->next->y) > 0))
+      upper = p;
+    if (n->y < hy && (!lower || cross(-dx, -dy, lower->next->x - lower->x,
+                                      lower->next->y - lower->y) < 0))
+      lower = p;
+  }
+  const bool boundEndsAtHit = (upper && upper->next->y == hy) || (lower && lower->y == hy);
+  for (Node* p : edges) {
+    Node* n = p->next;
+    const double dx = p->x - n->x, dy = p->y - n->y;
+    Node* end = p->x < n->x ? p : n;
+    bool faces = false;
+    if (end->y == hy) {
+      faces = boundEndsAtHit;
+    } else if (end == p) {
+      faces = upper && cross(dx, dy, upper->x - upper->next->x, upper->y - upper->next->y) == 0;
+    } else {
+      faces = lower && cross(dx, dy, lower->next->x - lower->x, lower->next->y - lower->y) == 0;
+    }
+    if (faces) return end;
+  }
+  Node* p = edges.front();
+  return p->x < p->next->x ? p : p->next;
+}
+
 // Sort key of a hole's leftmost node. Its outgoing edge points into the right
 // half-plane, where the edge's angle orders exactly as the cross product does
 // but, unlike the pairwise test, always forms a strict weak order.
@@ -245,6 +327,9 @@ void Earcut<N>::ObjectPool::rewind() {
 template <typename N>
 void Earcut<N>::beginCall(size_t len) {
   splitWork = 0;
+  relaxedEars = false;
+  manyHoles = false;
+  cellIndex = false;
   // Also clean after a call that ended by an allocation failure.
   indexActive = false;
   blockCount = 0;
@@ -312,7 +397,15 @@ void Earcut<N>::removeNode(Node* p) {
   if (p->zNext) p->zNext->zPrev = p->zPrev;
   if (indexActive) {
     const int32_t block = p->prev->key;
-    if (block >= 0 && size_t(block) < blockCount) {
+    if (cellIndex && block >= 0 && size_t(block) < blockCount) {
+      // The box is not used to list a block in cells: only the new edge.
+      double* box = &blockBoxes[4 * size_t(block)];
+      box[0] = std::min(box[0], p->next->x);
+      box[1] = std::min(box[1], p->next->y);
+      box[2] = std::max(box[2], p->next->x);
+      box[3] = std::max(box[3], p->next->y);
+      registerEdge(size_t(block), p->prev, p->next);
+    } else if (block >= 0 && size_t(block) < blockCount) {
       double* box = &blockBoxes[4 * size_t(block)];
       box[0] = std::min(box[0], p->next->x);
       box[1] = std::min(box[1], p->next->y);
@@ -332,6 +425,10 @@ void Earcut<N>::emitTriangle(const Node* a, const Node* b, const Node* c) {
 
 template <typename N>
 EarcutNode* Earcut<N>::eliminateHoles(Node* outer) {
+  // A ring merged from this many holes spends most of its ear tests on ears
+  // blocked only by the copies of bridged points.
+  manyHoles = holeQueue.size() >= kManyHoles;
+  if (manyHoles) relaxedEars = true;
   std::vector<std::pair<HoleKey, Node*>> keyed;
   keyed.reserve(holeQueue.size());
   for (Node* h : holeQueue) keyed.emplace_back(KeyOf(h), h);
@@ -342,7 +439,9 @@ EarcutNode* Earcut<N>::eliminateHoles(Node* outer) {
   for (size_t i = 0; i < keyed.size(); ++i) holeQueue[i] = keyed[i].second;
 
   if (useBlockIndex) {
-    setUpRows(outer, buildBlockIndex(vertexCount, holeQueue.size()));
+    cellIndex = manyHoles;
+    if (cellIndex) setUpCells(outer, buildBlockIndex(vertexCount, holeQueue.size()));
+    else setUpRows(outer, buildBlockIndex(vertexCount, holeQueue.size()));
     indexRun(outer, outer);
     indexActive = true;
   }
@@ -449,6 +548,10 @@ size_t Earcut<N>::rowOf(double y) const {
 // it newly reaches. Lists stay in block order unless a grown block joins late.
 template <typename N>
 void Earcut<N>::registerRows(size_t block) {
+  if (cellIndex) {
+    registerCells(block);
+    return;
+  }
   const double* box = &blockBoxes[4 * block];
   const int32_t lo = int32_t(rowOf(box[1])), hi = int32_t(rowOf(box[3]));
   const uint32_t id = uint32_t(block);
@@ -517,6 +620,221 @@ const std::vector<uint32_t>* Earcut<N>::blocksAcross(double y0, double y1) {
   return &rowGather;
 }
 
+// Cells of about one block each over the box of all points.
+template <typename N>
+void Earcut<N>::setUpCells(Node* outer, size_t blocks) {
+  double x0 = outer->x, x1 = outer->x, y0 = outer->y, y1 = outer->y;
+  auto span = [&](Node* start) {
+    Node* p = start;
+    do {
+      x0 = std::min(x0, p->x);
+      x1 = std::max(x1, p->x);
+      y0 = std::min(y0, p->y);
+      y1 = std::max(y1, p->y);
+      p = p->next;
+    } while (p != start);
+  };
+  span(outer);
+  for (Node* hole : holeQueue) span(hole);
+  const double w = x1 - x0, h = y1 - y0;
+  const double side = std::sqrt(std::max(w, 0.0) * std::max(h, 0.0) / double(std::max<size_t>(blocks, 1)));
+  const double cell = side > 0.0 && std::isfinite(side) ? side : std::max(w, h);
+  cellScale = cell > 0.0 && std::isfinite(cell) ? 1.0 / cell : 0.0;
+  cellX0 = x0;
+  cellY0 = y0;
+  auto count = [&](double extent) {
+    const double c = extent * cellScale;
+    return c >= 0.0 && c < double(kMaxCellsPerSide) ? size_t(c) + 1 : size_t(kMaxCellsPerSide);
+  };
+  cellColumns = count(w);
+  cellRows = count(h);
+  const size_t cells = cellColumns * cellRows;
+  if (cellBlocks.size() < cells) cellBlocks.resize(cells);
+  for (size_t c = 0; c < cells; ++c) cellBlocks[c].clear();
+  blockCells.clear();
+  bigBlocks.clear();
+  blockStamp.clear();
+  stamp = 0;
+  // Rings of many long edges (a comb) would list each block in many cells;
+  // past this, blocks go among the big ones, slower to search but no larger.
+  cellEntries = 0;
+  cellEntryBudget = kCellEntriesPerBlock * std::max<size_t>(blocks, 1) + cells;
+}
+
+template <typename N>
+size_t Earcut<N>::cellColumn(double x) const {
+  const double f = (x - cellX0) * cellScale;
+  if (!(f > 0.0)) return 0;  // also NaN
+  return f >= double(cellColumns - 1) ? cellColumns - 1 : size_t(f);
+}
+
+template <typename N>
+size_t Earcut<N>::cellRow(double y) const {
+  const double f = (y - cellY0) * cellScale;
+  if (!(f > 0.0)) return 0;
+  return f >= double(cellRows - 1) ? cellRows - 1 : size_t(f);
+}
+
+// Lists a new block in the cells that its edges pass through.
+template <typename N>
+void Earcut<N>::registerCells(size_t block) {
+  if (block == blockStamp.size()) {
+    blockStamp.push_back(0);
+    blockCells.push_back(0);
+  }
+  for (Node* p = blockFirst[block]; p != blockEnd[block]; p = p->next) {
+    registerEdge(block, p, p->next);
+  }
+}
+
+// Lists block in every cell that the edge a-b passes through; a block over
+// more cells than kBigBlockCells goes among the big ones instead.
+template <typename N>
+void Earcut<N>::registerEdge(size_t block, const Node* a, const Node* b) {
+  int32_t& listed = blockCells[block];
+  if (listed < 0) return;
+  const Node* lo = a->y <= b->y ? a : b;
+  const Node* hi = a->y <= b->y ? b : a;
+  const size_t j0 = cellRow(lo->y), j1 = cellRow(hi->y);
+  const double dy = hi->y - lo->y;
+  for (size_t j = j0; j <= j1; ++j) {
+    double x0 = lo->x, x1 = hi->x;
+    if (j0 != j1 && dy > 0.0) {
+      const double y0 = j == j0 ? lo->y : cellY0 + double(j) / cellScale;
+      const double y1 = j == j1 ? hi->y : cellY0 + double(j + 1) / cellScale;
+      x0 = lo->x + (hi->x - lo->x) * ((y0 - lo->y) / dy);
+      x1 = lo->x + (hi->x - lo->x) * ((y1 - lo->y) / dy);
+    }
+    // A hundredth of a cell more on each side against rounding: the ray's
+    // crossing is computed another way.
+    const double slack = 0.01 / cellScale;
+    const size_t from = cellColumn(std::min(x0, x1) - slack);
+    const size_t to = cellColumn(std::max(x0, x1) + slack);
+    listed += int32_t(to - from + 1);
+    cellEntries += to - from + 1;
+    if (listed > kBigBlockCells || cellEntries > cellEntryBudget) {
+      // May stay listed in cells too; the stamps drop the repeat.
+      listed = -1;
+      bigBlocks.push_back(uint32_t(block));
+      return;
+    }
+    for (size_t i = from; i <= to; ++i) {
+      std::vector<uint32_t>& ids = cellBlocks[j * cellColumns + i];
+      if (ids.empty() || ids.back() != uint32_t(block)) ids.push_back(uint32_t(block));
+    }
+  }
+}
+
+template <typename N>
+void Earcut<N>::nextStamp() {
+  if (++stamp == 0) {
+    std::fill(blockStamp.begin(), blockStamp.end(), 0);
+    stamp = 1;
+  }
+}
+
+// As findHoleBridge over the cells: the same ray and triangle, the blocks met
+// in the order of the cells from the hole leftwards.
+template <typename N>
+EarcutNode* Earcut<N>::findHoleBridgeInCells(Node* hole) {
+  const double hx = hole->x, hy = hole->y;
+  // Visits the live nodes of a block not yet seen in this walk whose box
+  // passes; true when visit asked to stop.
+  auto walkBlock = [&](uint32_t k, auto&& boxPasses, auto&& visit) {
+    if (blockStamp[k] == stamp) return false;
+    blockStamp[k] = stamp;
+    if (!boxPasses(&blockBoxes[4 * size_t(k)])) return false;
+    repairBlock(k);
+    for (Node* p = blockFirst[k]; p != blockEnd[k]; p = p->next) {
+      if (visit(p)) return true;
+    }
+    return false;
+  };
+
+  double qx = -std::numeric_limits<double>::max();
+  Node* m = nullptr;
+  Node* found = nullptr;
+  hitEdges.clear();
+  auto rayBox = [&](const double* box) {
+    return box[1] <= hy && hy <= box[3] && box[0] <= hx && box[2] >= qx;
+  };
+  auto ray = [&](Node* p) {
+    Node* n = p->next;
+    if (SamePoint(n, hole)) {
+      found = n;
+      return true;
+    }
+    if (!(p->y >= hy && hy >= n->y && n->y != p->y)) return false;
+    const double x = p->x + (hy - p->y) * (n->x - p->x) / (n->y - p->y);
+    if (x > hx || x < qx) return false;
+    if (x == qx) {
+      hitEdges.push_back(p);
+      return false;
+    }
+    qx = x;
+    m = p->x < n->x ? p : n;
+    hitEdges.assign(1, p);
+    if (x == hx) {
+      found = m;
+      return true;
+    }
+    return false;
+  };
+  nextStamp();
+  for (const uint32_t k : bigBlocks) {
+    if (walkBlock(k, rayBox, ray)) return found;
+  }
+  const size_t row = cellRow(hy);
+  for (size_t i = cellColumn(hx) + 1; i-- > 0;) {
+    for (const uint32_t k : cellBlocks[row * cellColumns + i]) {
+      if (walkBlock(k, rayBox, ray)) return found;
+    }
+    // A block not met lies in the cells left of this one: its crossings too.
+    if (m && cellColumn(qx) >= i) break;
+  }
+  if (!m) return nullptr;
+  if (hitEdges.size() > 1) m = FacingEnd(hitEdges, hy);
+
+  const double mx = m->x, my = m->y;
+  const double y0 = std::min(my, hy), y1 = std::max(my, hy);
+  const double ax = hy < my ? hx : qx, cx = hy < my ? qx : hx;
+  double tanMin = std::numeric_limits<double>::max();
+  auto triangleBox = [&](const double* box) {
+    return box[2] >= mx && box[0] <= hx && box[3] >= y0 && box[1] <= y1;
+  };
+  auto nearest = [&](Node* p) {
+    if (!(hx >= p->x && p->x >= mx && p->x != hx)) return false;
+    if (!InTriangle(ax, hy, mx, my, cx, hy, p->x, p->y)) return false;
+    const bool alongRay = p->y == hy && p->next->y == hy && p->next->x > hx;
+    if (!LocallyInside(p, hole) && !alongRay) return false;
+    const double tan = std::abs(hy - p->y) / (hx - p->x);
+    if (tan < tanMin || (tan == tanMin && p->x > m->x) ||
+        (tan == tanMin && p->x == m->x && Turn(m->prev, m, p->prev) < 0 &&
+         Turn(p->next, m, m->next) < 0)) {
+      m = p;
+      tanMin = tan;
+    }
+    return false;
+  };
+  nextStamp();
+  for (const uint32_t k : bigBlocks) walkBlock(k, triangleBox, nearest);
+  // Rows of cells from the ray's towards m's. A point k rows away lies at
+  // least k - 1 cell heights off the ray and at most hx - mx left of the
+  // hole, so once that angle exceeds the best, no further row can win; where
+  // the ray met a long edge whose end m lies far off, that spares most of
+  // the triangle.
+  const size_t i0 = cellColumn(mx), i1 = cellColumn(hx), jRay = cellRow(hy);
+  const size_t rows = (my < hy ? jRay - cellRow(y0) : cellRow(y1) - jRay) + 1;
+  for (size_t step = 0; step < rows; ++step) {
+    if (step >= 2 && cellScale > 0.0 && double(step - 1) / cellScale > tanMin * (hx - mx)) break;
+    const size_t j = my < hy ? jRay - step : jRay + step;
+    for (size_t i = i0; i <= i1; ++i) {
+      for (const uint32_t k : cellBlocks[j * cellColumns + i]) walkBlock(k, triangleBox, nearest);
+    }
+  }
+  return m;
+}
+
 template <typename N>
 void Earcut<N>::repairBlock(size_t block) {
   blockFirst[block] = Repaired(blockFirst[block]);
@@ -547,6 +865,7 @@ EarcutNode* Earcut<N>::eliminateHole(Node* hole, Node* outer) {
 template <typename N>
 EarcutNode* Earcut<N>::findHoleBridge(Node* hole, Node* outer) {
   if (SamePoint(outer, hole)) return outer;
+  if (useBlockIndex && cellIndex) return findHoleBridgeInCells(hole);
   const double hx = hole->x, hy = hole->y;
 
   // Visits the live nodes of every block whose box passes, or of the whole
@@ -613,13 +932,16 @@ EarcutNode* Earcut<N>::findHoleBridge(Node* hole, Node* outer) {
     if (atHole) reach = hx;
     else if (reach == -std::numeric_limits<double>::max()) return nullptr;
   }
+  // Every edge through the nearest crossing is kept: where several meet
+  // there, the first in walk order need not face the hole.
   double qx = -std::numeric_limits<double>::max();
   Node* m = nullptr;
   Node* found = nullptr;
+  hitEdges.clear();
   const bool early = walk(
       hy, hy, false,
       [&](const double* box) {
-        return box[1] <= hy && hy <= box[3] && box[0] <= hx && box[2] > qx && box[2] >= reach;
+        return box[1] <= hy && hy <= box[3] && box[0] <= hx && box[2] >= qx && box[2] >= reach;
       },
       [&](Node* p) {
         Node* n = p->next;
@@ -628,18 +950,23 @@ EarcutNode* Earcut<N>::findHoleBridge(Node* hole, Node* outer) {
           return true;
         }
         double x = 0.0;
-        if (crossing(p, n, x) && x > qx) {
-          qx = x;
-          m = p->x < n->x ? p : n;
-          if (x == hx) {
-            found = m;
-            return true;
-          }
+        if (!crossing(p, n, x) || x < qx) return false;
+        if (x == qx) {
+          hitEdges.push_back(p);
+          return false;
+        }
+        qx = x;
+        m = p->x < n->x ? p : n;
+        hitEdges.assign(1, p);
+        if (x == hx) {
+          found = m;
+          return true;
         }
         return false;
       });
   if (early) return found;
   if (!m) return nullptr;
+  if (hitEdges.size() > 1) m = FacingEnd(hitEdges, hy);
 
   // Among the points in the triangle between the hole point, the ray hit and
   // m, the visible one at the smallest angle to the ray.
@@ -805,21 +1132,26 @@ void Earcut<N>::earcutLinked(Node* first) {
     Node* stop = start;
     Node* ear = start;
     for (;;) {
-      Node* prev = ear->prev;
-      Node* next = ear->next;
-      if (prev == next) break;
-      if (hashing && 2 * removedSinceSort > sortKeys.size()) dropRemovedFromSort();
-      if (Turn(prev, ear, next) < 0 && (hashing ? isEarHashed(ear) : isEar(ear))) {
-        emitTriangle(prev, ear, next);
-        removeNode(ear);
-        // Going on at next would cut a fan around prev whose ever longer
-        // slivers make every hashed ear test walk most of the ring.
-        stop = ear = next->next;
-        continue;
-      }
-      if (next != stop) {
-        ear = next;
-        continue;
+      if (manyHoles) {
+        stop = cutQueuedEars(ear);
+        if (!stop) break;
+      } else {
+        Node* prev = ear->prev;
+        Node* next = ear->next;
+        if (prev == next) break;
+        if (hashing && 2 * removedSinceSort > sortKeys.size()) dropRemovedFromSort();
+        if (Turn(prev, ear, next) < 0 && (hashing ? isEarHashed(ear) : isEar(ear))) {
+          emitTriangle(prev, ear, next);
+          removeNode(ear);
+          // Going on at next would cut a fan around prev whose ever longer
+          // slivers make every hashed ear test walk most of the ring.
+          stop = ear = next->next;
+          continue;
+        }
+        if (next != stop) {
+          ear = next;
+          continue;
+        }
       }
       removedAny = false;
       start = filterPoints(stop, nullptr);
@@ -833,10 +1165,56 @@ void Earcut<N>::earcutLinked(Node* first) {
         stop = ear = start;
         continue;
       }
-      splitEarcut(start);
+      if (!relaxedEars) {
+        // A split that is found soon keeps the triangles such a ring always
+        // had; else the ear test from here on for the whole polygon lets
+        // touching points pass, as a ring that stalled once on them stalls
+        // again on the next ones.
+        const size_t pending = pendingRings.size();
+        if (splitWork < kSplitWorkBeforeRelaxing) splitEarcut(start, kSplitWorkBeforeRelaxing);
+        if (pendingRings.size() > pending) break;
+        relaxedEars = true;
+        stop = ear = start;
+        continue;
+      }
+      splitEarcut(start, kSplitWorkLimit);
       break;
     }
   }
+}
+
+// The ear loop for a ring merged from many holes. Stepping round the ring
+// until a lap finds no ear re-tests every corner that no cut has changed,
+// lap after lap, and the laps grow with the holes. Here every corner is
+// looked at once, in ring order, and again only after a cut next to it:
+// linear in the corners and the cuts. Returns a node of what is left when no
+// corner can be cut, or none when the ring is done.
+template <typename N>
+EarcutNode* Earcut<N>::cutQueuedEars(Node* from) {
+  earQueue.clear();
+  Node* p = from;
+  do {
+    earQueue.push_back(p);
+    p = p->next;
+  } while (p != from);
+  Node* live = from;
+  for (size_t head = 0; head < earQueue.size(); ++head) {
+    Node* ear = earQueue[head];
+    if (!InRing(ear)) continue;
+    Node* prev = ear->prev;
+    Node* next = ear->next;
+    if (prev == next) return nullptr;
+    live = ear;
+    if (hashing && 2 * removedSinceSort > sortKeys.size()) dropRemovedFromSort();
+    if (Turn(prev, ear, next) < 0 && (hashing ? isEarHashed(ear) : isEar(ear))) {
+      emitTriangle(prev, ear, next);
+      removeNode(ear);
+      earQueue.push_back(prev);
+      earQueue.push_back(next);
+      live = next;
+    }
+  }
+  return live->prev == live->next ? nullptr : live;
 }
 
 template <typename N>
@@ -849,7 +1227,7 @@ bool Earcut<N>::isEar(Node* ear) const {
   const double y0 = std::min({a->y, b->y, c->y}), y1 = std::max({a->y, b->y, c->y});
   for (const Node* p = c->next; p != a; p = p->next) {
     if (p->x >= x0 && p->x <= x1 && p->y >= y0 && p->y <= y1 && !SamePoint(p, a) &&
-        InTriangle(a, b, c, p) && Turn(p->prev, p, p->next) >= 0)
+        InTriangle(a, b, c, p) && BlocksEar(a, b, c, p, relaxedEars))
       return false;
   }
   return true;
@@ -873,7 +1251,7 @@ bool Earcut<N>::isEarHashed(Node* ear) const {
   const uint32_t lo = uint32_t(minZ), hi = uint32_t(maxZ);
   auto blocks = [&](const Node* p) {
     return p && p != b && p != c && !SamePoint(p, a) && p->x >= x0 && p->x <= x1 &&
-           p->y >= y0 && p->y <= y1 && InTriangle(a, b, c, p) && Turn(p->prev, p, p->next) >= 0;
+           p->y >= y0 && p->y <= y1 && InTriangle(a, b, c, p) && BlocksEar(a, b, c, p, relaxedEars);
   };
   // Short runs outside the box are cheaper to step through than to jump.
   auto blockedUp = [&](size_t i) {
@@ -952,11 +1330,11 @@ EarcutNode* Earcut<N>::cureLocalIntersections(Node* start) {
 }
 
 template <typename N>
-void Earcut<N>::splitEarcut(Node* start) {
+void Earcut<N>::splitEarcut(Node* start, size_t workLimit) {
   Node* a = start;
   do {
     for (Node* b = a->next->next; b != a->prev; b = b->next) {
-      if (++splitWork > kSplitWorkLimit) return;
+      if (++splitWork > workLimit) return;
       if (IndexOf(a) != IndexOf(b) && IsValidDiagonal(a, b, splitWork)) {
         Node* c = splitPolygon(a, b);
         Node* a2 = filterPoints(a, a->next);

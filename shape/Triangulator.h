@@ -1,12 +1,19 @@
 // Ear-clipping triangulator for one polygon with holes (the earcut algorithm),
 // tuned for the extrusion: pooled nodes kept across calls, a block index over
-// the merged ring for fast hole bridging, and an iterative ear loop.
+// the merged ring for fast hole bridging, and an iterative ear loop. A polygon
+// of many holes (a few hundred or more, as dense masks trace them) is bridged
+// through a grid of cells and cut by a queue of corners, in time about linear
+// in its points, with the ear test for rings whose points touch on a shared
+// grid; fewer holes keep the triangles they always had.
 //
 // Contract: never fails, always ends and never reads out of range, whatever
 // the input. Points with a non-finite coordinate are left out; a polygon that
 // cannot be triangulated completely (self-intersections, overlapping holes)
-// gives the triangles found before the fall-backs ran out. At most 2^31
-// points per polygon (bit 31 of a node's index is a flag).
+// gives the triangles found before the fall-backs ran out (their work is
+// bounded). Rings that neither cross nor touch, also with their points on
+// shared grid lines, need none of them but the touching-point ear test and
+// a rare split. At most 2^31 points per polygon (bit 31 of a node's index is
+// a flag).
 #pragma once
 #include <cmath>
 #include <cstddef>
@@ -90,15 +97,23 @@ class Earcut {
   void splitOffBlock(size_t block, Node* first, Node* end);
   void repairBlock(size_t block);
   void setUpRows(Node* outer, size_t blocks);
+  void setUpCells(Node* outer, size_t blocks);
+  size_t cellColumn(double x) const;
+  size_t cellRow(double y) const;
+  void registerCells(size_t block);
+  void registerEdge(size_t block, const Node* a, const Node* b);
+  void nextStamp();
+  Node* findHoleBridgeInCells(Node* hole);
   size_t rowOf(double y) const;
   void registerRows(size_t block);
   const std::vector<uint32_t>* blocksAcross(double y0, double y1);
   void earcutLinked(Node* start);
+  Node* cutQueuedEars(Node* from);
   bool isEar(Node* ear) const;
   bool isEarHashed(Node* ear) const;
   Node* filterPoints(Node* start, Node* end);
   Node* cureLocalIntersections(Node* start);
-  void splitEarcut(Node* start);
+  void splitEarcut(Node* start, size_t workLimit);
   Node* splitPolygon(Node* a, Node* b);
   void indexCurve(Node* start);
   Node* sortLinked(Node* list);
@@ -113,6 +128,7 @@ class Earcut {
   double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0, invSize = 0.0;
   std::unique_ptr<ObjectPool> pool;
   std::vector<Node*> holeQueue;
+  std::vector<Node*> hitEdges;  // edges through the nearest crossing of a bridge ray
   // The ring being cut in z-order, a removed node's slot set to none, and
   // the nodes' z-order keys.
   std::vector<Node*> sortBuffer;
@@ -137,7 +153,22 @@ class Earcut {
   std::vector<uint32_t> rowGather;
   double rowY0 = 0.0, rowScale = 0.0;
   size_t rowCount = 0;
+  // With many holes, a grid of cells instead of the rows, each listing the
+  // blocks with an edge through it: a bridge search walks the cells from the
+  // hole to the left until it has met the nearest edge, and so looks at a
+  // few cells per hole wherever the hole lies. A block over very many cells
+  // is listed once, among the big ones.
+  bool cellIndex = false;
+  double cellX0 = 0.0, cellY0 = 0.0, cellScale = 0.0;
+  size_t cellColumns = 0, cellRows = 0;
+  std::vector<std::vector<uint32_t>> cellBlocks;
+  std::vector<int32_t> blockCells;  // per block: cells listing it; -1: big
+  std::vector<uint32_t> bigBlocks;
+  size_t cellEntries = 0, cellEntryBudget = 0;
   size_t splitWork = 0;  // bounds the diagonal search on bad input
+  bool relaxedEars = false;  // the ear test after a stall (see BlocksEar)
+  bool manyHoles = false;    // see kManyHoles
+  std::vector<Node*> earQueue;
 };
 
 template <typename N>

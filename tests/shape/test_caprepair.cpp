@@ -52,7 +52,19 @@ TEST(CapRepair, CrackTable) {
        {0, 1, 2, 0, 3, 4, 4, 3, 5, 5, 3, 6, 6, 3, 1},
        {0, 3, 1, 2},
        3,
-       {}},
+       {{0, 3, 4}, {0, 4, 2}, {4, 3, 5}, {4, 5, 2}, {5, 3, 6}, {5, 6, 2}, {6, 1, 2}, {6, 3, 1}}},
+      // The same run from the other end: the fan keeps the edge's direction.
+      {"three points backwards", {{4, 0}, {0, 0}, {2, -2}, {2, 2}, {3, 0}, {2, 0}, {1, 0}},
+       {0, 1, 2, 0, 3, 4, 4, 3, 5, 5, 3, 6, 6, 3, 1},
+       {0, 3, 1, 2},
+       3,
+       {{0, 3, 4}, {0, 4, 2}, {4, 3, 5}, {4, 5, 2}, {5, 3, 6}, {5, 6, 2}, {6, 1, 2}, {6, 3, 1}}},
+      // Two rail entries at one place on the edge: the lower one is used.
+      {"shared place", {{0, 0}, {4, 0}, {2, 2}, {2, -2}, {2, 0}, {2, 0}},
+       {0, 1, 2, 0, 3, 4, 5, 3, 1},
+       {0, 3, 1, 2},
+       1,
+       {{0, 3, 4}, {0, 4, 2}, {4, 1, 2}, {5, 3, 1}}},
       // Collinear but beyond the edge's end: not a split point, the crack stays.
       {"beyond the end", {{0, 0}, {4, 0}, {2, 2}, {2, -2}, {6, 0}, {5, -3}},
        {0, 1, 2, 0, 3, 1, 1, 5, 4},
@@ -87,10 +99,15 @@ TEST(CapRepair, ThreePointsAreMendedIntoAClosedFan) {
   const Rail rail = MakeRail({{0, 0}, {4, 0}, {2, 2}, {2, -2}, {1, 0}, {2, 0}, {3, 0}});
   std::vector<uint32_t> tris = {0, 1, 2, 0, 3, 4, 4, 3, 5, 5, 3, 6, 6, 3, 1};
   const std::vector<uint64_t> outline = OutlineEdgeKeys({{{0, 0}, {2, -2}, {4, 0}, {2, 2}}}, rail);
-  // Two passes mend two of the three points; the third needs another pass.
+  // The first of two passes mends the point nearest the edge's start, the
+  // last the two left at once.
   EXPECT_EQ(RepairCracks(rail, outline, tris, 2), 2u);
-  EXPECT_EQ(RepairCracks(rail, outline, tris, 8), 1u);
   EXPECT_EQ(RepairCracks(rail, outline, tris, 8), 0u);
+  // A single pass, the last, mends the whole run at once.
+  std::vector<uint32_t> once = {0, 1, 2, 0, 3, 4, 4, 3, 5, 5, 3, 6, 6, 3, 1};
+  EXPECT_EQ(RepairCracks(rail, outline, once, 1), 1u);
+  EXPECT_EQ(RepairCracks(rail, outline, once, 8), 0u);
+  EXPECT_EQ(Sorted(once), Sorted(tris));
   // Every inner edge now has its reverse.
   std::vector<uint64_t> keys;
   for (size_t t = 0; t < tris.size(); t += 3) {

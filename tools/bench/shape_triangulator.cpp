@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shape/Triangulator.h"
+#include "tests/shape/test_triangulator_layouts.h"
 
 namespace {
 
@@ -93,6 +94,28 @@ void BM_TriangulateHoleRows(benchmark::State& state) {
   state.counters["triangles"] = double(triangles);
 }
 
+// A face of side x side pixels with up to `holes` small holes on a shared
+// grid (diamonds, squares and staircases, as a salt or halftone mask traces
+// them), one polygon as the extrusion hands it over.
+void BM_TriangulateAlignedHoles(benchmark::State& state) {
+  const dvk::Paths64 rings =
+      dvk::test::AlignedHoles(7, int32_t(state.range(0)), int32_t(state.range(1)));
+  Polygon polygon;
+  for (const dvk::Path64& ring : rings) {
+    polygon.emplace_back();
+    for (const dvk::Point64& p : ring) polygon.back().push_back({double(p.x), double(p.y)});
+  }
+  size_t triangles = 0;
+  for (auto _ : state) {
+    dvk::Earcut earcut;
+    earcut(polygon);
+    triangles = earcut.indices.size() / 3;
+    benchmark::DoNotOptimize(earcut.indices.data());
+  }
+  state.counters["holes"] = double(polygon.size() - 1);
+  state.counters["triangles"] = double(triangles);
+}
+
 // A convex ring: every corner is an ear, so this measures the ear loop alone.
 void BM_TriangulateCircle(benchmark::State& state) {
   const int n = int(state.range(0));
@@ -111,6 +134,12 @@ void BM_TriangulateCircle(benchmark::State& state) {
 BENCHMARK(BM_TriangulateCircle)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_TriangulateHoleRows)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_TriangulateAlignedHoles)
+    ->Args({256, 1000})
+    ->Args({1024, 16000})
+    ->Args({2048, 65000})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_TriangulateWithHoles)
     ->Args({100000, 2000, 1})
