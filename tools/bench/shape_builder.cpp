@@ -153,10 +153,10 @@ BENCHMARK(BM_DenseMask)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// The same kinds at other densities and smoothings: args kind, param
-// (period, side or percent), smoothing in hundredths.
+// The same kinds at other densities, smoothings and sizes: args kind, param
+// (period, side or percent), smoothing in hundredths, side (0: 2048).
 void BM_DenseSweep(benchmark::State& state) {
-  const int32_t side = 2048;
+  const int32_t side = state.range(3) > 0 ? int32_t(state.range(3)) : 2048;
   const std::vector<uint8_t> mask = dvk::bench::DenseMask(
       dvk::bench::DenseKind(state.range(0)), side, side, int32_t(state.range(1)));
   dvk::ShapeOptions options;
@@ -170,9 +170,12 @@ void BM_DenseSweep(benchmark::State& state) {
   state.SetLabel(mesh.error.empty() ? "built" : mesh.error);
 }
 BENCHMARK(BM_DenseSweep)
-    ->ArgsProduct({{2}, {10, 25, 75, 90}, {0, 25, 100}})
-    ->ArgsProduct({{1}, {2, 3, 6}, {0, 25, 100}})
-    ->ArgsProduct({{0, 3}, {5, 12}, {0, 25, 100}})
+    ->ArgsProduct({{2}, {10, 25, 75, 90}, {0, 25, 100}, {0}})
+    ->ArgsProduct({{2}, {35, 60}, {0, 10}, {0}})
+    ->ArgsProduct({{2}, {45, 70}, {0, 25}, {1500}})
+    ->ArgsProduct({{1}, {2, 3, 6}, {0, 25, 100}, {0}})
+    ->ArgsProduct({{0, 3}, {5, 12}, {0, 25, 100}, {0}})
+    ->ArgsProduct({{0, 3}, {3, 16}, {10}, {0}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
