@@ -8,7 +8,6 @@ namespace dvk {
 namespace {
 
 constexpr uint32_t kLeafBoxes = 8;
-constexpr size_t kListedPerPoint = 8;
 
 bool Contains(const SearchBox& outer, const SearchBox& inner) {
   return outer.minX <= inner.minX && outer.minY <= inner.minY && outer.maxX >= inner.maxX &&
@@ -116,28 +115,23 @@ void BuildEdgeRows(const std::vector<double>& ys, EdgeRows& rows) {
   rows.y0 = 0.0;
   rows.scale = 0.0;
   rows.rows = 1;
-  double lo = HUGE_VAL, hi = -HUGE_VAL;
+  double lo = HUGE_VAL, hi = -HUGE_VAL, spans = 0.0;
   bool finite = true;
-  for (double y : ys) {
+  for (size_t i = 0; i < n; ++i) {
+    const double y = ys[i];
     finite = finite && std::isfinite(y);
     lo = std::min(lo, y);
     hi = std::max(hi, y);
+    spans += std::fabs(y - ys[(i + n - 1) % n]);
   }
   // Without a finite extent every edge goes into the one row.
-  if (finite && n > 0 && hi > lo && std::isfinite(hi - lo)) {
+  if (finite && n > 0 && hi > lo && std::isfinite(hi - lo) && std::isfinite(spans)) {
     rows.y0 = lo;
-    int64_t count = int64_t(n);
-    for (;;) {
-      rows.rows = count;
-      rows.scale = double(count) / (hi - lo);
-      size_t listed = 0;
-      for (size_t i = 0; i < n; ++i) {
-        const double a = ys[(i + n - 1) % n], b = ys[i];
-        listed += size_t(RowOf(rows, std::max(a, b)) - RowOf(rows, std::min(a, b)) + 1);
-      }
-      if (listed <= kListedPerPoint * n || count == 1) break;
-      count = std::max<int64_t>(1, count / 4);
-    }
+    // An edge spanning s lists at most s * scale + 2 rows (1 + rounding):
+    // with rows of spans / (6 n) or more the listing stays within 8 per point.
+    const double byPoints = double(n), bySpans = 6.0 * double(n) * (hi - lo) / spans;
+    rows.rows = std::max<int64_t>(1, int64_t(std::min(byPoints, bySpans)));
+    rows.scale = double(rows.rows) / (hi - lo);
   }
   rows.start.assign(size_t(rows.rows) + 1, 0);
   auto span = [&](size_t i, int64_t& r0, int64_t& r1) {

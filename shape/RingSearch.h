@@ -53,7 +53,8 @@ struct EdgeRows {
 };
 
 // ys are the y coordinates of the ring's points, in ring order. The row
-// count shrinks until the listed edges number at most 8 per point.
+// count, at most one per point, keeps the listed edges at 8 per point or
+// fewer.
 void BuildEdgeRows(const std::vector<double>& ys, EdgeRows& rows);
 
 // The edges that may cross the horizontal line at y: [*first, *last).
