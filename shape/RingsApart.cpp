@@ -43,6 +43,10 @@ bool SegmentsMeet(const Ring& rs, uint32_t s, const Ring& rt, uint32_t t, bool s
   const V2& b = rs[(s + 1) % rs.size()];
   const V2& c = rt[t];
   const V2& d = rt[(t + 1) % n];
+  // Segments whose boxes are apart cannot meet.
+  if (std::max(a.x, b.x) < std::min(c.x, d.x) || std::max(c.x, d.x) < std::min(a.x, b.x) ||
+      std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y))
+    return false;
   if (sameRing && (t == (s + 1) % n || s == (t + 1) % n)) {
     const bool sFirst = t == (s + 1) % n;
     const V2& o = sFirst ? a : c;  // the far end of the first segment
@@ -165,7 +169,8 @@ void SortByKey(std::vector<Entry>& entries) {
 }
 
 // Tests, cell by cell, the segments of marked against those of the rest
-// (which forEachRest hands to its argument as ring and index) and, with
+// (which forEachRest(emit, near) hands to emit as ring and index, asking
+// near(box) first to skip what lies far from all marked segments) and, with
 // markedMeet, against each other; pairs within the rest are not tested.
 // Marks both rings of every pair that meets in bad and, with pairs, lists
 // the pair. The rest is listed only in cells the marked segments reach.
@@ -184,14 +189,30 @@ void MeetSegments(const SegGrid& g, const std::vector<const Ring*>& rings,
   }
   std::vector<uint64_t> reached(size_t((g.cols * g.rows + 63) / 64), 0);
   for (const Entry& e : cells) reached[e.key >> 7] |= uint64_t(1) << ((e.key >> 1) & 63);
-  forEachRest([&](uint32_t r, uint32_t i) {
+  auto isReached = [&](int64_t c) { return reached[size_t(c) >> 6] >> (c & 63) & 1; };
+  auto emit = [&](uint32_t r, uint32_t i) {
     const Ring& ring = *rings[r];
     const V2& p = ring[i];
     const V2& q = ring[(i + 1) % ring.size()];
     ForEachCell(g, p, q, [&](int64_t c) {
-      if (reached[size_t(c) >> 6] >> (c & 63) & 1) cells.push_back({uint32_t(2 * c + 1), r, i});
+      if (isReached(c)) cells.push_back({uint32_t(2 * c + 1), r, i});
     });
-  });
+  };
+  // False when no marked segment reaches a cell of box: a whole ring of the
+  // rest is passed over at the cost of its box.
+  auto near = [&](const SearchBox& box) {
+    const double m = 1e-6 * g.cell;
+    const int64_t x0 = CellIndex(box.minX - m, g.minX, g.cell, g.cols);
+    const int64_t x1 = CellIndex(box.maxX + m, g.minX, g.cell, g.cols);
+    const int64_t y0 = CellIndex(box.minY - m, g.minY, g.cell, g.rows);
+    const int64_t y1 = CellIndex(box.maxY + m, g.minY, g.cell, g.rows);
+    if ((x1 - x0 + 1) * (y1 - y0 + 1) > 64) return true;
+    for (int64_t y = y0; y <= y1; ++y)
+      for (int64_t x = x0; x <= x1; ++x)
+        if (isReached(y * g.cols + x)) return true;
+    return false;
+  };
+  forEachRest(emit, near);
   SortByKey(cells);
 
   for (size_t lo = 0; lo < cells.size();) {
@@ -224,7 +245,7 @@ void MeetAll(const std::vector<const Ring*>& rings, std::vector<uint8_t>& bad,
   std::vector<Seg> all;
   for (uint32_t r = 0; r < rings.size(); ++r)
     for (uint32_t i = 0; i < rings[r]->size(); ++i) all.push_back({r, i});
-  MeetSegments(g, rings, all, true, [](auto&&) {}, bad, pairs);
+  MeetSegments(g, rings, all, true, [](auto&&, auto&&) {}, bad, pairs);
 }
 
 // Positions in was of the points of now when now is was with some points
@@ -470,9 +491,9 @@ std::vector<std::pair<uint32_t, uint32_t>> MeetingPairs(const std::vector<const 
   for (uint32_t r = 0; r < rings.size(); ++r)
     if (fresh[r])
       for (uint32_t i = 0; i < rings[r]->size(); ++i) marked.push_back({r, i});
-  auto rest = [&](auto&& emit) {
+  auto rest = [&](auto&& emit, auto&& near) {
     for (uint32_t r = 0; r < rings.size(); ++r)
-      if (!fresh[r])
+      if (!fresh[r] && !rings[r]->empty() && near(RingBox(*rings[r])))
         for (uint32_t i = 0; i < rings[r]->size(); ++i) emit(r, i);
   };
   MeetSegments(g, rings, marked, true, rest, bad, &pairs);
@@ -523,9 +544,10 @@ size_t KeepRingsApart(std::vector<Ring*>& rings, const std::vector<const Ring*>&
     std::vector<uint8_t> bad(n, 0);
     if (gridded && pass == 0) {
       // New segments against each other and against every old one.
-      auto old = [&](auto&& emit) {
+      auto old = [&](auto&& emit, auto&& near) {
         for (uint32_t r = 0; r < n; ++r) {
-          if (changed[r] && at[r].empty()) continue;
+          if ((changed[r] && at[r].empty()) || rings[r]->empty() || !near(RingBox(*rings[r])))
+            continue;
           const size_t m = before[r]->size();
           for (uint32_t k = 0; k < rings[r]->size(); ++k)
             if (!changed[r] || SegmentKept(at[r], m, k)) emit(r, k);
@@ -535,9 +557,16 @@ size_t KeepRingsApart(std::vector<Ring*>& rings, const std::vector<const Ring*>&
     } else if (gridded) {
       // Only rings put back have new forms: their segments against the new
       // segments that remain.
-      auto remaining = [&](auto&& emit) {
-        for (const Seg& s : fresh)
-          if (changed[s.ring]) emit(s.ring, s.index);
+      auto remaining = [&](auto&& emit, auto&& near) {
+        // fresh runs ring by ring.
+        for (size_t k = 0; k < fresh.size();) {
+          const uint32_t r = fresh[k].ring;
+          size_t end = k;
+          while (end < fresh.size() && fresh[end].ring == r) ++end;
+          if (changed[r] && near(RingBox(*rings[r])))
+            for (; k < end; ++k) emit(r, fresh[k].index);
+          k = end;
+        }
       };
       MeetSegments(grid, refs, moved, false, remaining, bad, nullptr);
     }
