@@ -15,6 +15,9 @@ struct Seg {
   uint32_t ring = 0, index = 0;
 };
 
+// The index after i in a ring of n points.
+size_t Next(size_t i, size_t n) { return i + 1 < n ? i + 1 : 0; }
+
 int Orient(const V2& a, const V2& b, const V2& c) {
   const double v = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
   return v > 0.0 ? 1 : (v < 0.0 ? -1 : 0);
@@ -40,15 +43,15 @@ bool SegmentsMeet(const Ring& rs, uint32_t s, const Ring& rt, uint32_t t, bool s
   const size_t n = rt.size();
   if (sameRing && s == t) return false;
   const V2& a = rs[s];
-  const V2& b = rs[(s + 1) % rs.size()];
+  const V2& b = rs[Next(s, rs.size())];
   const V2& c = rt[t];
-  const V2& d = rt[(t + 1) % n];
+  const V2& d = rt[Next(t, n)];
   // Segments whose boxes are apart cannot meet.
   if (std::max(a.x, b.x) < std::min(c.x, d.x) || std::max(c.x, d.x) < std::min(a.x, b.x) ||
       std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y))
     return false;
-  if (sameRing && (t == (s + 1) % n || s == (t + 1) % n)) {
-    const bool sFirst = t == (s + 1) % n;
+  if (sameRing && (t == Next(s, n) || s == Next(t, n))) {
+    const bool sFirst = t == Next(s, n);
     const V2& o = sFirst ? a : c;  // the far end of the first segment
     const V2& m = sFirst ? b : d;  // the shared point
     const V2& e = sFirst ? d : b;  // the far end of the second segment
@@ -61,6 +64,7 @@ bool SegmentsMeet(const Ring& rs, uint32_t s, const Ring& rt, uint32_t t, bool s
 // lengths wide and at least a 4096th of the span, so at most 4097 x 4097.
 struct SegGrid {
   double minX = 0.0, minY = 0.0, cell = 0.0;
+  double perUnit = 0.0;  // cells per unit: 1 / cell
   int64_t cols = 1, rows = 1;
 };
 
@@ -97,6 +101,7 @@ bool MakeSegGrid(const std::vector<const Ring*>& rings, const std::vector<const 
   const double span = std::max(maxX - minX, maxY - minY);
   grid.cell = std::max(2.0 * length / double(count), span / 4096.0);
   if (!(grid.cell > 0.0)) return false;
+  grid.perUnit = 1.0 / grid.cell;
   grid.minX = minX;
   grid.minY = minY;
   grid.cols = std::min<int64_t>(int64_t((maxX - minX) / grid.cell) + 1, 4097);
@@ -104,8 +109,8 @@ bool MakeSegGrid(const std::vector<const Ring*>& rings, const std::vector<const 
   return true;
 }
 
-int64_t CellIndex(double v, double lo, double cell, int64_t count) {
-  const double c = (v - lo) / cell;
+int64_t CellIndex(double v, double lo, double perUnit, int64_t count) {
+  const double c = (v - lo) * perUnit;
   if (!(c >= 0.0)) return 0;
   if (c >= double(count)) return count - 1;
   return int64_t(c);
@@ -118,10 +123,14 @@ template <class F>
 void ForEachCell(const SegGrid& g, const V2& p, const V2& q, F&& f) {
   const double m = 1e-6 * g.cell;
   const double loX = std::min(p.x, q.x), hiX = std::max(p.x, q.x);
-  const int64_t x0 = CellIndex(loX - m, g.minX, g.cell, g.cols);
-  const int64_t x1 = CellIndex(hiX + m, g.minX, g.cell, g.cols);
-  const int64_t y0 = CellIndex(std::min(p.y, q.y) - m, g.minY, g.cell, g.rows);
-  const int64_t y1 = CellIndex(std::max(p.y, q.y) + m, g.minY, g.cell, g.rows);
+  const int64_t x0 = CellIndex(loX - m, g.minX, g.perUnit, g.cols);
+  const int64_t x1 = CellIndex(hiX + m, g.minX, g.perUnit, g.cols);
+  const int64_t y0 = CellIndex(std::min(p.y, q.y) - m, g.minY, g.perUnit, g.rows);
+  const int64_t y1 = CellIndex(std::max(p.y, q.y) + m, g.minY, g.perUnit, g.rows);
+  if (x0 == x1 && y0 == y1) {
+    f(y0 * g.cols + x0);
+    return;
+  }
   if (x0 == x1 || y0 == y1 || (x1 - x0 == 1 && y1 - y0 == 1)) {
     // The box is all the segment can pass, or nearly.
     for (int64_t y = y0; y <= y1; ++y)
@@ -136,8 +145,8 @@ void ForEachCell(const SegGrid& g, const V2& p, const V2& q, F&& f) {
     const double xa = std::max(loX, g.minX + double(x) * g.cell - m);
     const double xb = std::min(hiX, g.minX + double(x + 1) * g.cell + m);
     const double ya = l.y + (xa - l.x) * slope, yb = l.y + (xb - l.x) * slope;
-    const int64_t r0 = CellIndex(std::min(ya, yb) - m, g.minY, g.cell, g.rows);
-    const int64_t r1 = CellIndex(std::max(ya, yb) + m, g.minY, g.cell, g.rows);
+    const int64_t r0 = CellIndex(std::min(ya, yb) - m, g.minY, g.perUnit, g.rows);
+    const int64_t r1 = CellIndex(std::max(ya, yb) + m, g.minY, g.perUnit, g.rows);
     for (int64_t y = std::max(r0, y0); y <= std::min(r1, y1); ++y) f(y * g.cols + x);
   }
 }
@@ -184,7 +193,7 @@ void MeetSegments(const SegGrid& g, const std::vector<const Ring*>& rings,
   for (const Seg& s : marked) {
     const Ring& ring = *rings[s.ring];
     const V2& p = ring[s.index];
-    const V2& q = ring[(s.index + 1) % ring.size()];
+    const V2& q = ring[Next(s.index, ring.size())];
     ForEachCell(g, p, q, [&](int64_t c) { cells.push_back({uint32_t(2 * c), s.ring, s.index}); });
   }
   std::vector<uint64_t> reached(size_t((g.cols * g.rows + 63) / 64), 0);
@@ -193,7 +202,7 @@ void MeetSegments(const SegGrid& g, const std::vector<const Ring*>& rings,
   auto emit = [&](uint32_t r, uint32_t i) {
     const Ring& ring = *rings[r];
     const V2& p = ring[i];
-    const V2& q = ring[(i + 1) % ring.size()];
+    const V2& q = ring[Next(i, ring.size())];
     ForEachCell(g, p, q, [&](int64_t c) {
       if (isReached(c)) cells.push_back({uint32_t(2 * c + 1), r, i});
     });
@@ -202,10 +211,10 @@ void MeetSegments(const SegGrid& g, const std::vector<const Ring*>& rings,
   // rest is passed over at the cost of its box.
   auto near = [&](const SearchBox& box) {
     const double m = 1e-6 * g.cell;
-    const int64_t x0 = CellIndex(box.minX - m, g.minX, g.cell, g.cols);
-    const int64_t x1 = CellIndex(box.maxX + m, g.minX, g.cell, g.cols);
-    const int64_t y0 = CellIndex(box.minY - m, g.minY, g.cell, g.rows);
-    const int64_t y1 = CellIndex(box.maxY + m, g.minY, g.cell, g.rows);
+    const int64_t x0 = CellIndex(box.minX - m, g.minX, g.perUnit, g.cols);
+    const int64_t x1 = CellIndex(box.maxX + m, g.minX, g.perUnit, g.cols);
+    const int64_t y0 = CellIndex(box.minY - m, g.minY, g.perUnit, g.rows);
+    const int64_t y1 = CellIndex(box.maxY + m, g.minY, g.perUnit, g.rows);
     if ((x1 - x0 + 1) * (y1 - y0 + 1) > 64) return true;
     for (int64_t y = y0; y <= y1; ++y)
       for (int64_t x = x0; x <= x1; ++x)
@@ -275,8 +284,7 @@ std::vector<uint32_t> Positions(const Ring& now, const Ring& was) {
 }
 
 bool SegmentKept(const std::vector<uint32_t>& at, size_t m, size_t k) {
-  const uint32_t next = at[k + 1 < at.size() ? k + 1 : 0];
-  return next == (at[k] + 1 < m ? at[k] + 1 : 0);
+  return at[Next(k, at.size())] == Next(at[k], m);
 }
 
 // Rings of fewer than 3 points hold nothing and are held by nothing: a box
