@@ -388,7 +388,8 @@ bool InsideLoop(DropLoop& loop, const V2& p) {
   // The chord as the changed ring runs it.
   Cross(LoopPoint(loop, 0), LoopPoint(loop, loop.edges), p, inside);
   if (loop.edges < 64) {
-    for (size_t i = 0; i < loop.edges; ++i) Cross(LoopPoint(loop, i), LoopPoint(loop, i + 1), p, inside);
+    for (size_t i = 0; i < loop.edges; ++i)
+      Cross(LoopPoint(loop, i), LoopPoint(loop, i + 1), p, inside);
     return inside;
   }
   if (!loop.hasRows) {
