@@ -253,7 +253,12 @@ void TruncateRail(Rail& rail, size_t size) {
 // True when the rings neither cross nor touch and each winds as its nesting
 // says (outer rings counter-clockwise, holes clockwise), so that uniting
 // them would change nothing.
-bool StrictlySimple(const Paths64& rings, const std::vector<int32_t>& depths) {
+// True when rings wind as depths say and none crosses or touches itself or
+// another; otherwise meeting lists the pairs that do (none when a ring
+// winds the wrong way).
+bool StrictlySimple(const Paths64& rings, const std::vector<int32_t>& depths,
+                    std::vector<std::pair<uint32_t, uint32_t>>& meeting) {
+  meeting.clear();
   std::vector<Ring> copies(rings.size());
   std::vector<const Ring*> refs(rings.size());
   for (size_t i = 0; i < rings.size(); ++i) {
@@ -264,7 +269,8 @@ bool StrictlySimple(const Paths64& rings, const std::vector<int32_t>& depths) {
     }
     refs[i] = &copies[i];
   }
-  return !AnyRingsMeet(refs);
+  meeting = MeetingPairs(refs);
+  return meeting.empty();
 }
 
 }  // namespace
@@ -305,10 +311,13 @@ int32_t ExtrudeBeveled(const std::vector<Poly>& polys, float depth, float uvOffs
   std::vector<int32_t> depths;
   std::vector<std::vector<int32_t>> groups;
   NestEvenOdd(outline, depths, groups);
-  if (!StrictlySimple(outline, depths)) {
+  std::vector<std::pair<uint32_t, uint32_t>> meeting;
+  if (!StrictlySimple(outline, depths, meeting)) {
     // The whole union is quadratic on a maze of a ring; unite only what meets.
-    if (!UniteMeetingRings(outline)) MakeStrictlySimple(outline);
-    NestEvenOdd(outline, depths, groups);
+    if (meeting.empty() || !UniteMeetingRings(outline, depths, groups, meeting)) {
+      MakeStrictlySimple(outline);
+      NestEvenOdd(outline, depths, groups);
+    }
   }
   uint64_t pointCount = 0;
   for (const Path64& path : outline) pointCount += path.size();

@@ -341,10 +341,7 @@ std::vector<const Ring*> RefsOf(const std::vector<Ring>& rings) {
   return refs;
 }
 
-// Every ring winds as its even-odd depth says.
-bool WindsByDepth(const Paths64& rings, std::vector<int32_t>& depths) {
-  std::vector<std::vector<int32_t>> groups;
-  NestEvenOdd(rings, depths, groups);
+bool WindsAsDepths(const Paths64& rings, const std::vector<int32_t>& depths) {
   for (size_t i = 0; i < rings.size(); ++i) {
     if ((SignedArea64(rings[i]) > 0.0) != (depths[i] % 2 == 0)) return false;
   }
@@ -360,11 +357,18 @@ uint32_t Root(std::vector<uint32_t>& up, uint32_t i) {
 
 bool UniteMeetingRings(Paths64& rings) {
   std::vector<int32_t> depths;
-  if (!WindsByDepth(rings, depths)) return false;
+  std::vector<std::vector<int32_t>> groups;
+  NestEvenOdd(rings, depths, groups);
+  if (!WindsAsDepths(rings, depths)) return false;
   const std::vector<Ring> copies = AsRings(rings);
   const auto pairs = MeetingPairs(RefsOf(copies));
   if (pairs.empty()) return true;
+  return UniteMeetingRings(rings, depths, groups, pairs);
+}
 
+bool UniteMeetingRings(Paths64& rings, std::vector<int32_t>& depths,
+                       std::vector<std::vector<int32_t>>& groups,
+                       const std::vector<std::pair<uint32_t, uint32_t>>& pairs) {
   const uint32_t n = uint32_t(rings.size());
   std::vector<uint32_t> up(n);
   for (uint32_t i = 0; i < n; ++i) up[i] = i;
@@ -383,9 +387,11 @@ bool UniteMeetingRings(Paths64& rings) {
   // turned over first so that its holes are filled, and back after.
   Paths64 result;
   result.reserve(rings.size());
+  std::vector<uint8_t> fresh;  // per ring of result: from a union
   for (uint32_t i = 0; i < n; ++i) {
     if (!meets[i]) {
       result.push_back(rings[i]);
+      fresh.push_back(0);
       continue;
     }
     const std::vector<uint32_t>& nest = members[Root(up, i)];
@@ -413,11 +419,19 @@ bool UniteMeetingRings(Paths64& rings) {
     for (Path64& ring : part) {
       if (turned) std::reverse(ring.begin(), ring.end());
       result.push_back(std::move(ring));
+      fresh.push_back(1);
     }
   }
+  std::vector<int32_t> resultDepths;
+  std::vector<std::vector<int32_t>> resultGroups;
+  NestEvenOdd(result, resultDepths, resultGroups);
+  if (!WindsAsDepths(result, resultDepths)) return false;
+  // The rings that met nothing still meet nothing among themselves.
   const std::vector<Ring> check = AsRings(result);
-  if (!WindsByDepth(result, depths) || AnyRingsMeet(RefsOf(check))) return false;
+  if (!MeetingPairs(RefsOf(check), fresh).empty()) return false;
   rings.swap(result);
+  depths.swap(resultDepths);
+  groups.swap(resultGroups);
   return true;
 }
 

@@ -4,6 +4,10 @@
 #pragma once
 #include <polyclipping/clipper.hpp>
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "shape/ClipperTypes.h"
 
 namespace dvk {
@@ -24,6 +28,14 @@ void MakeStrictlySimple(Paths64& rings);
 // unchanged, when a ring winds against its nesting or the result would not
 // be strictly simple.
 bool UniteMeetingRings(Paths64& rings);
+
+// As UniteMeetingRings for rings that already wind as depths, their
+// NestEvenOdd depths, say; pairs are their MeetingPairs, not empty. On
+// success depths and groups are those NestEvenOdd gives for the new rings;
+// on failure nothing changes.
+bool UniteMeetingRings(Paths64& rings, std::vector<int32_t>& depths,
+                       std::vector<std::vector<int32_t>>& groups,
+                       const std::vector<std::pair<uint32_t, uint32_t>>& pairs);
 
 // As MakeStrictlySimple, keeping only what also lies inside bounds (rings
 // of the same orientation rule).

@@ -53,10 +53,30 @@ struct EdgeRows {
 };
 
 // ys are the y coordinates of the ring's points, in ring order. The row
-// count shrinks until the listed edges number at most 8 per point.
+// count, at most one per point, keeps the listed edges at 8 per point or
+// fewer.
 void BuildEdgeRows(const std::vector<double>& ys, EdgeRows& rows);
 
 // The edges that may cross the horizontal line at y: [*first, *last).
 void EdgesNear(const EdgeRows& rows, double y, const uint32_t** first, const uint32_t** last);
+
+// Points by square cells of about one point each, for finding the points
+// within a box.
+struct PointGrid {
+  std::vector<V2> points;  // as given, by id
+  double minX = 0.0, minY = 0.0;
+  double scale = 0.0;  // cells per unit
+  int64_t cols = 1, rows = 1;
+  std::vector<uint32_t> start;  // cols * rows + 1 offsets into ids
+  std::vector<uint32_t> ids;
+};
+
+// Builds the grid over points (ids are their positions). Points with a
+// coordinate that is not finite are left out.
+void BuildPointGrid(std::vector<V2> points, PointGrid& grid);
+
+// Replaces out by the ids of the points within box (edges included), in no
+// particular order.
+void PointsInBox(const PointGrid& grid, const SearchBox& box, std::vector<uint32_t>& out);
 
 }  // namespace dvk

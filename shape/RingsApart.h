@@ -26,4 +26,10 @@ bool AnyRingsMeet(const std::vector<const Ring*>& rings);
 // ring that crosses or touches itself pairs with itself.
 std::vector<std::pair<uint32_t, uint32_t>> MeetingPairs(const std::vector<const Ring*>& rings);
 
+// As MeetingPairs where the rings not flagged in fresh (one flag per ring)
+// are known to neither cross nor touch themselves or each other: only pairs
+// with a fresh ring are looked for.
+std::vector<std::pair<uint32_t, uint32_t>> MeetingPairs(const std::vector<const Ring*>& rings,
+                                                        const std::vector<uint8_t>& fresh);
+
 }  // namespace dvk
