@@ -103,9 +103,9 @@ void SmoothRingKeepCorners(Ring& ring, int32_t passes, double maxShift) {
   const Ring origin = ring;
   std::vector<uint8_t> corner(n, 0);
   for (size_t j = 0; j < n; ++j) {
-    const V2& a = origin[(j + n - 2) % n];
+    const V2& a = origin[j >= 2 ? j - 2 : j + n - 2];
     const V2& p = origin[j];
-    const V2& b = origin[(j + 2) % n];
+    const V2& b = origin[j + 2 < n ? j + 2 : j + 2 - n];
     const double ux = p.x - a.x, uy = p.y - a.y, vx = b.x - p.x, vy = b.y - p.y;
     const int quick = QuickCorner(ux, uy, vx, vy);
     if (quick >= 0) {
@@ -129,8 +129,8 @@ void SmoothRingKeepCorners(Ring& ring, int32_t passes, double maxShift) {
           continue;
         }
         const V2& p = ring[j];
-        const V2& prev = ring[(j + n - 1) % n];
-        const V2& nxt = ring[(j + 1) % n];
+        const V2& prev = ring[j == 0 ? n - 1 : j - 1];
+        const V2& nxt = ring[j + 1 < n ? j + 1 : 0];
         V2 q{p.x + f * ((prev.x + nxt.x) * 0.5 - p.x), p.y + f * ((prev.y + nxt.y) * 0.5 - p.y)};
         const double dx = q.x - o.x, dy = q.y - o.y;
         // Well inside the circle no exact length is needed.
