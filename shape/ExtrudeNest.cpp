@@ -27,6 +27,13 @@ bool InBox(const Point64& a, const Point64& b, const Point64& p) {
 // Segments that cross or touch. Neighbours along one ring share a point and
 // meet only where the second turns back along the first.
 bool Meet(const Segment& s, const Segment& t, size_t ringSize) {
+  // Segments with a common point have overlapping boxes; most pairs of a
+  // bucket do not, and need no orientation.
+  if (std::max(std::min(s.a.x, s.b.x), std::min(t.a.x, t.b.x)) >
+          std::min(std::max(s.a.x, s.b.x), std::max(t.a.x, t.b.x)) ||
+      std::max(std::min(s.a.y, s.b.y), std::min(t.a.y, t.b.y)) >
+          std::min(std::max(s.a.y, s.b.y), std::max(t.a.y, t.b.y)))
+    return false;
   auto next = [ringSize](uint32_t i) { return i + 1 == ringSize ? 0 : size_t(i) + 1; };
   if (s.ring == t.ring && (t.index == next(s.index) || s.index == next(t.index))) {
     const bool sFirst = t.index == next(s.index);
