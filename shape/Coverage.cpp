@@ -36,7 +36,7 @@ void RasterizePolys(const std::vector<Poly>& polys, double minX, double minY, do
   auto addRing = [&](const Ring& ring) {
     for (size_t i = 0; i < ring.size(); ++i) {
       const V2& p = ring[i];
-      const V2& q = ring[(i + 1) % ring.size()];
+      const V2& q = ring[i + 1 < ring.size() ? i + 1 : 0];
       if (p.y == q.y) continue;
       const Edge e{(p.x - minX) / cellX, H - (p.y - minY) / cellY, (q.x - minX) / cellX,
                    H - (q.y - minY) / cellY};

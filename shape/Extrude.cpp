@@ -329,7 +329,7 @@ int32_t ExtrudeBeveled(const std::vector<Poly>& polys, float depth, float uvOffs
   if (!levels.empty()) source = LevelSource(outline, std::min(0.75 * texel, 0.3 * levels[0]) * s);
 
   Rail rail;
-  rail.pointMap.reserve(size_t(8 * pointCount));
+  rail.pointMap.reserve(size_t(pointCount));
   RegisterRails(outline, depths, 0.0, invScale, rail);
   const size_t outlineEntries = rail.entries.size();
   const std::vector<Poly> walls = WallPolys(outline, groups, invScale);
@@ -403,6 +403,7 @@ int32_t ExtrudeBeveled(const std::vector<Poly>& polys, float depth, float uvOffs
   // NaN depth counts as none.
   const float zBack = -(depth > 1e-4f ? depth : 1e-4f);
   const UvMap uv{uvOffsetX, uvOffsetY, uvScaleX, uvScaleY};
+  ReserveMesh(rail, faceTris, walls, out);
   WriteCaps(rail, invScale, zBack, uv, faceTris, out);
   WriteWalls(walls, zBack, wallInset, uv, out);
   out.bevelSteps = built;

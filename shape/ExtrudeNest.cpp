@@ -27,9 +27,16 @@ bool InBox(const Point64& a, const Point64& b, const Point64& p) {
 // Segments that cross or touch. Neighbours along one ring share a point and
 // meet only where the second turns back along the first.
 bool Meet(const Segment& s, const Segment& t, size_t ringSize) {
-  if (s.ring == t.ring && (t.index == (s.index + 1) % ringSize ||
-                           s.index == (t.index + 1) % ringSize)) {
-    const bool sFirst = t.index == (s.index + 1) % ringSize;
+  // Segments with a common point have overlapping boxes; most pairs of a
+  // bucket do not, and need no orientation.
+  if (std::max(std::min(s.a.x, s.b.x), std::min(t.a.x, t.b.x)) >
+          std::min(std::max(s.a.x, s.b.x), std::max(t.a.x, t.b.x)) ||
+      std::max(std::min(s.a.y, s.b.y), std::min(t.a.y, t.b.y)) >
+          std::min(std::max(s.a.y, s.b.y), std::max(t.a.y, t.b.y)))
+    return false;
+  auto next = [ringSize](uint32_t i) { return i + 1 == ringSize ? 0 : size_t(i) + 1; };
+  if (s.ring == t.ring && (t.index == next(s.index) || s.index == next(t.index))) {
+    const bool sFirst = t.index == next(s.index);
     const Point64& o = sFirst ? s.a : t.a;
     const Point64& m = sFirst ? s.b : t.b;
     const Point64& e = sFirst ? t.b : s.b;
@@ -55,7 +62,7 @@ void FlagMeetings(const std::vector<const Path64*>& rings, size_t split,
     const Path64& ring = *rings[r];
     for (uint32_t i = 0; i < ring.size(); ++i) {
       const Point64& a = ring[i];
-      const Point64& b = ring[(i + 1) % ring.size()];
+      const Point64& b = ring[i + 1 < ring.size() ? i + 1 : 0];
       segs.push_back({a, b, r, i});
       minX = std::min(minX, a.x);
       minY = std::min(minY, a.y);

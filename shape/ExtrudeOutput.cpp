@@ -33,32 +33,46 @@ struct N2 {
   double y = 0.0;
 };
 
-N2 SmoothedNormal(const N2& own, const N2& other) {
-  const double sx = own.x + other.x, sy = own.y + other.y;
-  const double len = std::hypot(sx, sy);
-  if (own.x * other.x + own.y * other.y >= kWallSmoothCos && len > 1e-9) return {sx / len, sy / len};
-  return own;
-}
-
+// normals is scratch, reused from ring to ring.
 void WriteWallRing(const Ring& ring, float zBack, float wallInset, const UvMap& uv,
-                   MeshData& out) {
+                   std::vector<N2>& normals, MeshData& out) {
   const size_t n = ring.size();
-  std::vector<N2> normals(n);
+  normals.assign(n, N2{});
   for (size_t e = 0; e < n; ++e) {
     const V2& a = ring[e];
-    const V2& b = ring[(e + 1) % n];
+    const V2& b = ring[e + 1 < n ? e + 1 : 0];
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double len = std::hypot(dx, dy);
     if (len >= 1e-12) normals[e] = {dy / len, -dx / len};
   }
+  // The smoothed normal at point k, shared by the edges meeting there (the
+  // sum and the dot product do not depend on which edge is the own one).
+  auto joint = [&](size_t k, N2& smoothed) {
+    const N2& before = normals[k == 0 ? n - 1 : k - 1];
+    const N2& after = normals[k];
+    const double sx = after.x + before.x, sy = after.y + before.y;
+    const double len = std::hypot(sx, sy);
+    if (after.x * before.x + after.y * before.y >= kWallSmoothCos && len > 1e-9) {
+      smoothed = {sx / len, sy / len};
+      return true;
+    }
+    return false;
+  };
   const double inset = double(wallInset);
+  N2 startJoint;
+  bool startSmooth = joint(0, startJoint);
   for (size_t e = 0; e < n; ++e) {
+    N2 endJoint;
+    const bool endSmooth = joint(e + 1 < n ? e + 1 : 0, endJoint);
     const N2& own = normals[e];
-    if (own.x == 0.0 && own.y == 0.0) continue;
-    const N2 start = SmoothedNormal(own, normals[(e + n - 1) % n]);
-    const N2 end = SmoothedNormal(own, normals[(e + 1) % n]);
+    const bool skip = own.x == 0.0 && own.y == 0.0;
+    const N2 start = startSmooth ? startJoint : own;
+    const N2 end = endSmooth ? endJoint : own;
+    startJoint = endJoint;
+    startSmooth = endSmooth;
+    if (skip) continue;
     const V2& a = ring[e];
-    const V2& b = ring[(e + 1) % n];
+    const V2& b = ring[e + 1 < n ? e + 1 : 0];
     auto wall = [&](const V2& p, const N2& nm, float z) {
       const double u = (p.x - inset * nm.x - double(uv.offsetX)) * double(uv.scaleX);
       const double v = (p.y - inset * nm.y - double(uv.offsetY)) * double(uv.scaleY);
@@ -74,13 +88,26 @@ void WriteWallRing(const Ring& ring, float zBack, float wallInset, const UvMap& 
   }
 }
 
+// Edges of the polygons that get a wall quad at most: all of every ring of
+// at least 3 points.
+size_t WallEdges(const std::vector<Poly>& polys) {
+  size_t edges = 0;
+  for (const Poly& poly : polys) {
+    if (poly.outer.size() < 3) continue;
+    edges += poly.outer.size();
+    for (const Ring& hole : poly.holes) edges += hole.size() >= 3 ? hole.size() : 0;
+  }
+  return edges;
+}
+
 }  // namespace
 
 void WriteCaps(const Rail& rail, double invScale, float zBack, const UvMap& uv,
                const std::vector<uint32_t>& faceTris, MeshData& out) {
   const size_t base = out.vertices.size();
   const size_t count = rail.entries.size();
-  out.vertices.resize(base + 2 * count);
+  out.vertices.reserve(base + 2 * count);
+  // Front ones first, then the back ones copied from them.
   for (size_t i = 0; i < count; ++i) {
     const CapV& cap = rail.entries[i];
     const double x = double(cap.pt.x) * invScale, y = double(cap.pt.y) * invScale;
@@ -90,12 +117,14 @@ void WriteCaps(const Rail& rail, double invScale, float zBack, const UvMap& uv,
     front.tan[0] = cap.dist;
     front.tan[1] = cap.dir[0];
     front.tan[2] = cap.dir[1];
-    Vertex back = front;
+    out.vertices.push_back(front);
+  }
+  for (size_t i = 0; i < count; ++i) {
+    Vertex back = out.vertices[base + i];
     back.pos[2] = zBack;
     back.nrm[2] = -1.0f;
     back.region = float(kRegionBack);
-    out.vertices[base + i] = front;
-    out.vertices[base + count + i] = back;
+    out.vertices.push_back(back);
   }
   const uint32_t f = uint32_t(base), b = uint32_t(base + count);
   out.indices.reserve(out.indices.size() + 2 * faceTris.size());
@@ -105,13 +134,26 @@ void WriteCaps(const Rail& rail, double invScale, float zBack, const UvMap& uv,
   }
 }
 
+void ReserveMesh(const Rail& rail, const std::vector<uint32_t>& faceTris,
+                 const std::vector<Poly>& walls, MeshData& out) {
+  const size_t edges = WallEdges(walls);
+  out.vertices.reserve(out.vertices.size() + 2 * rail.entries.size() + 4 * edges);
+  out.indices.reserve(out.indices.size() + 2 * faceTris.size() + 6 * edges);
+}
+
 void WriteWalls(const std::vector<Poly>& polys, float zBack, float wallInset, const UvMap& uv,
                 MeshData& out) {
+  // Room for a quad per edge at once: growing a mesh of millions of
+  // vertices step by step copies it several times over.
+  const size_t edges = WallEdges(polys);
+  out.vertices.reserve(out.vertices.size() + 4 * edges);
+  out.indices.reserve(out.indices.size() + 6 * edges);
+  std::vector<N2> normals;
   for (const Poly& poly : polys) {
     if (poly.outer.size() < 3) continue;
-    WriteWallRing(poly.outer, zBack, wallInset, uv, out);
+    WriteWallRing(poly.outer, zBack, wallInset, uv, normals, out);
     for (const Ring& hole : poly.holes) {
-      if (hole.size() >= 3) WriteWallRing(hole, zBack, wallInset, uv, out);
+      if (hole.size() >= 3) WriteWallRing(hole, zBack, wallInset, uv, normals, out);
     }
   }
 }

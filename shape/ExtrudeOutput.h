@@ -17,6 +17,11 @@ struct UvMap {
   float scaleY = 1.0f;
 };
 
+// Reserves room in out for what WriteCaps and WriteWalls append with these
+// arguments, so that a large mesh is allocated once.
+void ReserveMesh(const Rail& rail, const std::vector<uint32_t>& faceTris,
+                 const std::vector<Poly>& walls, MeshData& out);
+
 // Appends a front (region 0, z 0) and a back (region 1, z zBack) vertex per
 // rail entry, front ones first, and per face triangle its front triangle and
 // then its back triangle reversed. invScale converts rail positions to shape

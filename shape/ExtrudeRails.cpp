@@ -1,5 +1,6 @@
 #include "shape/ExtrudeRails.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace dvk {
@@ -27,6 +28,31 @@ void Append(Rail& rail, const Point64& p, float dist, double dx, double dy) {
 
 }  // namespace
 
+TwinMap::const_iterator TwinMap::find(uint32_t key) const {
+  if (key >= slot_.size() || slot_[key] == kNone) return end();
+  return items_.data() + slot_[key];
+}
+
+std::pair<TwinMap::iterator, bool> TwinMap::emplace(uint32_t key, const CornerTwin& twin) {
+  if (key >= slot_.size()) slot_.resize(std::max<size_t>(size_t(key) + 1, 2 * slot_.size()), kNone);
+  if (slot_[key] != kNone) return {items_.data() + slot_[key], false};
+  slot_[key] = uint32_t(items_.size());
+  items_.emplace_back(key, twin);
+  return {&items_.back(), true};
+}
+
+size_t TwinMap::erase(uint32_t key) {
+  if (key >= slot_.size() || slot_[key] == kNone) return 0;
+  const uint32_t at = slot_[key];
+  slot_[key] = kNone;
+  if (at + 1 != items_.size()) {
+    items_[at] = items_.back();
+    slot_[items_[at].first] = at;
+  }
+  items_.pop_back();
+  return 1;
+}
+
 void RegisterRails(const Paths64& rings, const std::vector<int32_t>& depths, double distance,
                    double invScale, Rail& rail) {
   const float dist = float(distance * invScale);
@@ -39,17 +65,16 @@ void RegisterRails(const Paths64& rings, const std::vector<int32_t>& depths, dou
     const double sign = (SignedArea64(ring) > 0) == evenDepth ? 1.0 : -1.0;
     for (size_t j = 0; j < n; ++j) {
       const Point64& p = ring[j];
-      if (rail.pointMap.count(p)) continue;
-      const Point64& prev = ring[(j + n - 1) % n];
-      const Point64& next = ring[(j + 1) % n];
+      const uint32_t index = uint32_t(rail.entries.size());
+      if (!rail.pointMap.emplace(p, index).second) continue;
+      const Point64& prev = ring[j == 0 ? n - 1 : j - 1];
+      const Point64& next = ring[j + 1 < n ? j + 1 : 0];
       const double inX = double(p.x - prev.x), inY = double(p.y - prev.y);
       const double outX = double(next.x - p.x), outY = double(next.y - p.y);
       const double lIn = std::hypot(inX, inY), lOut = std::hypot(outX, outY);
       const Dir nIn = RightNormal(inX, inY, lIn);
       const Dir nOut = RightNormal(outX, outY, lOut);
 
-      const uint32_t index = uint32_t(rail.entries.size());
-      rail.pointMap.emplace(p, index);
       const bool convex = outX * (sign * nIn.x) + outY * (sign * nIn.y) < 0.0;
       const bool sharp = nIn.x * nOut.x + nIn.y * nOut.y < kCornerTwinCos;
       if (lIn > 0.0 && lOut > 0.0 && convex && sharp) {

@@ -3,7 +3,7 @@
 // distance and the direction the bevel rises towards.
 #pragma once
 #include <cstdint>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "shape/ClipperTypes.h"
@@ -24,10 +24,36 @@ struct CornerTwin {
   double tangent[2] = {0.0, 0.0};  // sum of the incoming and outgoing unit edges
 };
 
+// Corner twins by rail entry: the part of std::unordered_map the extrusion
+// uses, with one flat slot per entry instead of a node and a division per
+// lookup. Iteration runs over the pairs in no particular order; emplace and
+// erase invalidate iterators.
+class TwinMap {
+ public:
+  using value_type = std::pair<uint32_t, CornerTwin>;
+  using iterator = value_type*;
+  using const_iterator = const value_type*;
+
+  bool empty() const { return items_.empty(); }
+  size_t size() const { return items_.size(); }
+  const_iterator begin() const { return items_.data(); }
+  const_iterator end() const { return items_.data() + items_.size(); }
+  const_iterator find(uint32_t key) const;
+  // Inserts key with twin unless key is present; its pair and whether it was inserted.
+  std::pair<iterator, bool> emplace(uint32_t key, const CornerTwin& twin);
+  // Removes key if present; how many pairs were removed (0 or 1).
+  size_t erase(uint32_t key);
+
+ private:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  std::vector<value_type> items_;
+  std::vector<uint32_t> slot_;  // by key: index into items_, or kNone
+};
+
 struct Rail {
   std::vector<CapV> entries;
   PointMap64 pointMap;  // first entry of each point; never changed once made
-  std::unordered_map<uint32_t, CornerTwin> twins;  // keyed by the point map's entry
+  TwinMap twins;        // keyed by the point map's entry
 };
 
 // Corners of the filled region that turn by more than this (cos 28 deg) get twins.

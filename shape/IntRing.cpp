@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <stdexcept>
 
 #include "shape/RingSearch.h"
 
@@ -74,7 +75,7 @@ bool InsideEvenOdd(Candidate& candidate, double sx, double sy) {
   const size_t n = ring.size();
   bool inside = false;
   if (n < kRowsFromPoints) {
-    for (size_t i = 0; i < n; ++i) Cross(ring[(i + n - 1) % n], ring[i], sx, sy, inside);
+    for (size_t i = 0, prev = n - 1; i < n; prev = i++) Cross(ring[prev], ring[i], sx, sy, inside);
     return inside;
   }
   if (!candidate.hasRows) {
@@ -86,7 +87,7 @@ bool InsideEvenOdd(Candidate& candidate, double sx, double sy) {
   const uint32_t *first = nullptr, *last = nullptr;
   EdgesNear(candidate.rows, sy, &first, &last);
   for (const uint32_t* e = first; e != last; ++e) {
-    Cross(ring[(*e + n - 1) % n], ring[*e], sx, sy, inside);
+    Cross(ring[*e == 0 ? n - 1 : *e - 1], ring[*e], sx, sy, inside);
   }
   return inside;
 }
@@ -112,8 +113,8 @@ double SignedArea64(const Path64& ring) {
   const size_t n = ring.size();
   if (n == 0) return 0.0;
   double sum = 0.0;
-  for (size_t i = 0; i < n; ++i) {
-    const Point64& prev = ring[(i + n - 1) % n];
+  for (size_t i = 0, p = n - 1; i < n; p = i++) {
+    const Point64& prev = ring[p];
     const Point64& cur = ring[i];
     sum += (double(prev.x) + double(cur.x)) * (double(prev.y) - double(cur.y));
   }
@@ -139,8 +140,8 @@ void CleanRing64(Path64& ring) {
     out.clear();
     for (size_t i = 0; i < n; ++i) {
       const Point64& cur = ring[i];
-      const Point64& next = ring[(i + 1) % n];
-      const Point64& prev = out.empty() ? ring[(i + n - 1) % n] : out.back();
+      const Point64& next = ring[i + 1 < n ? i + 1 : 0];
+      const Point64& prev = out.empty() ? ring[i == 0 ? n - 1 : i - 1] : out.back();
       if (!Droppable(prev, cur, next)) out.push_back(cur);
     }
     const bool droppedAny = out.size() != n;
@@ -231,6 +232,100 @@ uint64_t P64Hash::operator()(const Point64& p) const noexcept {
   const uint64_t y = uint64_t(p.y);
   const uint64_t t = (x * 0x9E3779B97F4A7C15ull) ^ ((x << 6) + y + 0x632BE59BD9B4E019ull);
   return t ^ (t >> 29);
+}
+
+// Slots are a power of two, at most half full: probe runs stay short.
+void PointMap64::reserve(size_t count) {
+  entries_.reserve(count);
+  size_t slots = 16;
+  while (slots < 2 * count) slots *= 2;
+  if (slots > table_.size()) Rebuild(slots);
+}
+
+// The multiplication spreads the hash's bits over the high ones that pick
+// the slot: scaled points share many low zero bits.
+uint64_t PointMap64::Spread(const Point64& p) const {
+  return P64Hash{}(p) * 0x9E3779B97F4A7C15ull;
+}
+
+size_t PointMap64::SlotOf(uint64_t spread, uint32_t index) const {
+  const size_t mask = table_.size() - 1;
+  size_t at = Home(spread);
+  while (uint32_t(table_[at]) != index) at = (at + 1) & mask;
+  return at;
+}
+
+void PointMap64::Rebuild(size_t slots) {
+  table_.assign(slots, kEmpty);
+  shift_ = 64;
+  for (size_t s = slots; s > 1; s /= 2) --shift_;
+  const size_t mask = slots - 1;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const uint64_t spread = Spread(entries_[i].first);
+    size_t at = Home(spread);
+    while (table_[at] != kEmpty) at = (at + 1) & mask;
+    table_[at] = (spread << 32) | i;
+  }
+}
+
+PointMap64::const_iterator PointMap64::find(const Point64& p) const {
+  if (entries_.empty()) return nullptr;
+  const uint64_t spread = Spread(p);
+  const uint64_t tag = spread << 32;
+  const size_t mask = table_.size() - 1;
+  for (size_t at = Home(spread);; at = (at + 1) & mask) {
+    const uint64_t slot = table_[at];
+    if (slot == kEmpty) return nullptr;
+    if ((slot & ~uint64_t(UINT32_MAX)) == tag && entries_[uint32_t(slot)].first == p)
+      return &entries_[uint32_t(slot)];
+  }
+}
+
+uint32_t PointMap64::at(const Point64& p) const {
+  const Entry* e = find(p);
+  if (e == nullptr) throw std::out_of_range("PointMap64::at");
+  return e->second;
+}
+
+std::pair<PointMap64::iterator, bool> PointMap64::emplace(const Point64& p, uint32_t value) {
+  if (2 * (entries_.size() + 1) > table_.size()) Rebuild(std::max<size_t>(16, 2 * table_.size()));
+  const uint64_t spread = Spread(p);
+  const uint64_t tag = spread << 32;
+  const size_t mask = table_.size() - 1;
+  size_t at = Home(spread);
+  for (; table_[at] != kEmpty; at = (at + 1) & mask) {
+    const uint64_t slot = table_[at];
+    if ((slot & ~uint64_t(UINT32_MAX)) == tag && entries_[uint32_t(slot)].first == p)
+      return {&entries_[uint32_t(slot)], false};
+  }
+  table_[at] = tag | entries_.size();
+  entries_.push_back(Entry{p, value});
+  return {&entries_.back(), true};
+}
+
+void PointMap64::erase(iterator it) {
+  const uint32_t index = uint32_t(it - entries_.data());
+  const size_t mask = table_.size() - 1;
+  // Backward shift: each later slot of the probe run that may sit in the
+  // freed one moves there, so no search stops early at the gap.
+  size_t gap = SlotOf(Spread(it->first), index);
+  for (size_t at = (gap + 1) & mask; table_[at] != kEmpty; at = (at + 1) & mask) {
+    const size_t home = Home(Spread(entries_[uint32_t(table_[at])].first));
+    // Movable when its home is not cyclically within (gap, at].
+    if (((at - home) & mask) >= ((at - gap) & mask)) {
+      table_[gap] = table_[at];
+      gap = at;
+    }
+  }
+  table_[gap] = kEmpty;
+  // The last entry fills the hole in the entries.
+  const uint32_t last = uint32_t(entries_.size() - 1);
+  if (index != last) {
+    const uint64_t spread = Spread(entries_[last].first);
+    table_[SlotOf(spread, last)] = (spread << 32) | index;
+    entries_[index] = entries_[last];
+  }
+  entries_.pop_back();
 }
 
 }  // namespace dvk

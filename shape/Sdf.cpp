@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 
 #include "core/Hash.h"
 #include "shape/Coverage.h"
@@ -179,7 +180,7 @@ std::vector<Seg> CollectSegments(const std::vector<Poly>& polys) {
   auto addRing = [&](const Ring& ring) {
     for (size_t i = 0; i < ring.size(); ++i) {
       const V2& p = ring[i];
-      const V2& q = ring[(i + 1) % ring.size()];
+      const V2& q = ring[i + 1 < ring.size() ? i + 1 : 0];
       segs.push_back({p.x, p.y, q.x, q.y});
     }
   };
@@ -250,70 +251,81 @@ void BuildSdfFromPolys(const std::vector<Poly>& polys, double minX, double minY,
   // Texels in tiles: one search at the tile's centre bounds the nearest
   // distance of every texel in it, and only the segments that can come within
   // that bound are measured per texel.
-  constexpr int32_t kTile = 8;
   std::vector<uint32_t> stamp(grid.SegmentCount(), 0), found;
-  std::array<double, kTile * kTile> best;
   uint32_t mark = 0;
-  for (int32_t i0 = 0; i0 < H; i0 += kTile) {
-    const int32_t i1 = std::min(i0 + kTile, H);
-    for (int32_t j0 = 0; j0 < W; j0 += kTile) {
-      const int32_t j1 = std::min(j0 + kTile, W);
-      bool refine = false;
-      for (int32_t i = i0; i < i1 && !refine; ++i)
-        for (int32_t j = j0; j < j1; ++j)
-          if (std::fabs(double(dist[size_t(i) * size_t(W) + size_t(j)])) < threshold) refine = true;
-      if (!refine) {
-        for (int32_t i = i0; i < i1; ++i)
-          for (int32_t j = j0; j < j1; ++j) store(i, j, r);
-        continue;
-      }
+  auto tiles = [&](auto tileSize) {
+    constexpr int32_t kTile = decltype(tileSize)::value;
+    std::array<double, kTile * kTile> best;
+    for (int32_t i0 = 0; i0 < H; i0 += kTile) {
+      const int32_t i1 = std::min(i0 + kTile, H);
+      for (int32_t j0 = 0; j0 < W; j0 += kTile) {
+        const int32_t j1 = std::min(j0 + kTile, W);
+        bool refine = false;
+        for (int32_t i = i0; i < i1 && !refine; ++i)
+          for (int32_t j = j0; j < j1; ++j)
+            if (std::fabs(double(dist[size_t(i) * size_t(W) + size_t(j)])) < threshold)
+              refine = true;
+        if (!refine) {
+          for (int32_t i = i0; i < i1; ++i)
+            for (int32_t j = j0; j < j1; ++j) store(i, j, r);
+          continue;
+        }
 
-      const double x0 = sampleX(j0), x1 = sampleX(j1 - 1);
-      const double y0 = sampleY(i1 - 1), y1 = sampleY(i0);
-      const double cx = 0.5 * (x0 + x1), cy = 0.5 * (y0 + y1);
-      const double reach = 0.5 * std::hypot(x1 - x0, y1 - y0);
-      const double limit = std::min(r, std::sqrt(grid.NearestSq(cx, cy, K, rSq)) + reach) + slack;
-      found.clear();
-      grid.Gather(x0, y0, x1, y1, limit, ++mark, stamp, found);
+        const double x0 = sampleX(j0), x1 = sampleX(j1 - 1);
+        const double y0 = sampleY(i1 - 1), y1 = sampleY(i0);
+        const double cx = 0.5 * (x0 + x1), cy = 0.5 * (y0 + y1);
+        const double reach = 0.5 * std::hypot(x1 - x0, y1 - y0);
+        const double limit = std::min(r, std::sqrt(grid.NearestSq(cx, cy, K, rSq)) + reach) + slack;
+        found.clear();
+        grid.Gather(x0, y0, x1, y1, limit, ++mark, stamp, found);
 
-      // Segment by segment over the whole tile (the same arithmetic as
-      // SegDistSq): each segment is loaded once per tile, not once per texel.
-      std::array<double, kTile> xs;
-      for (int32_t j = 0; j < kTile; ++j) xs[size_t(j)] = sampleX(j0 + j);
-      best.fill(rSq);
-      for (uint32_t index : found) {
-        const Seg& s = grid.Segment(index);
-        const double dx = s.x1 - s.x0, dy = s.y1 - s.y0;
-        const double len2 = dx * dx + dy * dy;
-        for (int32_t i = i0; i < i1; ++i) {
-          const double y = sampleY(i);
-          double* b = best.data() + size_t((i - i0) * kTile);
-          if (len2 > 0.0) {
-            const double along = (y - s.y0) * dy;
-            for (size_t j = 0; j < size_t(kTile); ++j) {
-              const double t = std::clamp(((xs[j] - s.x0) * dx + along) / len2, 0.0, 1.0);
-              const double ex = s.x0 + t * dx - xs[j], ey = s.y0 + t * dy - y;
-              b[j] = std::min(b[j], ex * ex + ey * ey);
-            }
-          } else {
-            const double ey = s.y0 + 0.0 * dy - y;
-            for (size_t j = 0; j < size_t(kTile); ++j) {
-              const double ex = s.x0 + 0.0 * dx - xs[j];
-              b[j] = std::min(b[j], ex * ex + ey * ey);
+        // Segment by segment over the whole tile (the same arithmetic as
+        // SegDistSq): each segment is loaded once per tile, not once per texel.
+        std::array<double, kTile> xs;
+        for (int32_t j = 0; j < kTile; ++j) xs[size_t(j)] = sampleX(j0 + j);
+        best.fill(rSq);
+        for (uint32_t index : found) {
+          const Seg& s = grid.Segment(index);
+          const double dx = s.x1 - s.x0, dy = s.y1 - s.y0;
+          const double len2 = dx * dx + dy * dy;
+          for (int32_t i = i0; i < i1; ++i) {
+            const double y = sampleY(i);
+            double* b = best.data() + size_t((i - i0) * kTile);
+            if (len2 > 0.0) {
+              const double along = (y - s.y0) * dy;
+              for (size_t j = 0; j < size_t(kTile); ++j) {
+                const double t = std::clamp(((xs[j] - s.x0) * dx + along) / len2, 0.0, 1.0);
+                const double ex = s.x0 + t * dx - xs[j], ey = s.y0 + t * dy - y;
+                b[j] = std::min(b[j], ex * ex + ey * ey);
+              }
+            } else {
+              const double ey = s.y0 + 0.0 * dy - y;
+              for (size_t j = 0; j < size_t(kTile); ++j) {
+                const double ex = s.x0 + 0.0 * dx - xs[j];
+                b[j] = std::min(b[j], ex * ex + ey * ey);
+              }
             }
           }
         }
-      }
 
-      for (int32_t i = i0; i < i1; ++i) {
-        for (int32_t j = j0; j < j1; ++j) {
-          double magnitude = r;
-          if (std::fabs(double(dist[size_t(i) * size_t(W) + size_t(j)])) < threshold)
-            magnitude = std::min(r, std::sqrt(best[size_t((i - i0) * kTile + j - j0)]));
-          store(i, j, magnitude);
+        for (int32_t i = i0; i < i1; ++i) {
+          for (int32_t j = j0; j < j1; ++j) {
+            double magnitude = r;
+            if (std::fabs(double(dist[size_t(i) * size_t(W) + size_t(j)])) < threshold)
+              magnitude = std::min(r, std::sqrt(best[size_t((i - i0) * kTile + j - j0)]));
+            store(i, j, magnitude);
+          }
         }
       }
     }
+  };
+  // Tiles about a bucket across: a smaller tile reads as many buckets but
+  // measures fewer segments per texel, where buckets are small because the
+  // outline is dense or the range is short.
+  if (grid.Bucket() < 6.0 * t) {
+    tiles(std::integral_constant<int32_t, 4>{});
+  } else {
+    tiles(std::integral_constant<int32_t, 8>{});
   }
   out.hasSdf = true;
 }

@@ -25,6 +25,19 @@ int QuickCorner(double ux, double uy, double vx, double vy) {
   return -1;
 }
 
+// dst[x] += wk * src[x] for x below n, four at a time so that the compiler
+// can use vector instructions (each sum is the same as one at a time).
+void AddScaled(float* __restrict dst, const float* __restrict src, float wk, size_t n) {
+  size_t x = 0;
+  for (; x + 4 <= n; x += 4) {
+    dst[x] += wk * src[x];
+    dst[x + 1] += wk * src[x + 1];
+    dst[x + 2] += wk * src[x + 2];
+    dst[x + 3] += wk * src[x + 3];
+  }
+  for (; x < n; ++x) dst[x] += wk * src[x];
+}
+
 }  // namespace
 
 int32_t MaskLevelByte(float threshold) {
@@ -39,11 +52,15 @@ bool IsHardEdged(const uint8_t* mask, int32_t width, int32_t height, int32_t lev
   for (int32_t y = 0; y + 1 < height; ++y) {
     const uint8_t* row = mask + size_t(y) * size_t(width);
     const uint8_t* below = row + width;
+    // Counted without branches: on noise they would go either way.
+    int32_t rowCrossings = 0, rowSoft = 0;
     for (int32_t x = 0; x + 1 < width; ++x) {
-      const bool in = row[x] >= level;
-      if (in != (row[x + 1] >= level) || in != (below[x] >= level)) ++crossings;
-      if (row[x] >= kSoftLow && row[x] <= kSoftHigh) ++soft;
+      const int in = row[x] >= level;
+      rowCrossings += (in != (row[x + 1] >= level)) | (in != (below[x] >= level));
+      rowSoft += (row[x] >= kSoftLow) & (row[x] <= kSoftHigh);
     }
+    crossings += rowCrossings;
+    soft += rowSoft;
   }
   return crossings > 16 && soft < crossings / 3;
 }
@@ -74,8 +91,7 @@ void BlurMask(const uint8_t* mask, int32_t width, int32_t height, float smoothin
     float* dst = across.data() + size_t(y) * w;
     for (int32_t k = 0; k <= 2 * r; ++k) {
       const float wk = weights[size_t(k)];
-      const float* s0 = padded.data() + k;
-      for (size_t x = 0; x < w; ++x) dst[x] += wk * s0[x];
+      AddScaled(dst, padded.data() + k, wk, w);
     }
   }
   blurred.resize(w * size_t(height));
@@ -85,8 +101,7 @@ void BlurMask(const uint8_t* mask, int32_t width, int32_t height, float smoothin
     std::fill(line.begin(), line.end(), 0.0f);
     for (int32_t k = -r; k <= r; ++k) {
       const float wk = weights[size_t(k + r)];
-      const float* src = across.data() + size_t(std::clamp(y + k, 0, height - 1)) * w;
-      for (size_t x = 0; x < w; ++x) line[x] += wk * src[x];
+      AddScaled(line.data(), across.data() + size_t(std::clamp(y + k, 0, height - 1)) * w, wk, w);
     }
     uint8_t* dst = blurred.data() + size_t(y) * w;
     for (size_t x = 0; x < w; ++x) {
@@ -103,9 +118,9 @@ void SmoothRingKeepCorners(Ring& ring, int32_t passes, double maxShift) {
   const Ring origin = ring;
   std::vector<uint8_t> corner(n, 0);
   for (size_t j = 0; j < n; ++j) {
-    const V2& a = origin[(j + n - 2) % n];
+    const V2& a = origin[j >= 2 ? j - 2 : j + n - 2];
     const V2& p = origin[j];
-    const V2& b = origin[(j + 2) % n];
+    const V2& b = origin[j + 2 < n ? j + 2 : j + 2 - n];
     const double ux = p.x - a.x, uy = p.y - a.y, vx = b.x - p.x, vy = b.y - p.y;
     const int quick = QuickCorner(ux, uy, vx, vy);
     if (quick >= 0) {
@@ -129,8 +144,8 @@ void SmoothRingKeepCorners(Ring& ring, int32_t passes, double maxShift) {
           continue;
         }
         const V2& p = ring[j];
-        const V2& prev = ring[(j + n - 1) % n];
-        const V2& nxt = ring[(j + 1) % n];
+        const V2& prev = ring[j == 0 ? n - 1 : j - 1];
+        const V2& nxt = ring[j + 1 < n ? j + 1 : 0];
         V2 q{p.x + f * ((prev.x + nxt.x) * 0.5 - p.x), p.y + f * ((prev.y + nxt.y) * 0.5 - p.y)};
         const double dx = q.x - o.x, dy = q.y - o.y;
         // Well inside the circle no exact length is needed.

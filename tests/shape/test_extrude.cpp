@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -140,6 +141,49 @@ Ring Circle(int n, double r) {
 int32_t Extrude(const std::vector<Poly>& polys, MeshData& out, double bevel = 0.1,
                 double texel = 0.01, float depth = 0.5f) {
   return ExtrudeBeveled(polys, depth, -1.0f, -1.0f, 0.5f, 0.5f, 0.016f, bevel, texel, 250000, out);
+}
+
+// Erasing a twin moves the last pair into its place: the rest must still be
+// found by their keys, whatever order the keys came and went in.
+TEST(ExtrudeRails, TwinMapKeepsTheRestAfterErasing) {
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> keys;
+    std::vector<uint32_t> erased;
+  };
+  const Case cases[] = {
+      {"last erased", {1, 4, 9}, {9}},
+      {"first erased", {1, 4, 9}, {1}},
+      {"all erased, out of order", {0, 2, 3, 7}, {3, 0, 7, 2}},
+      {"absent and repeated keys", {5, 6}, {4, 6, 6, 100}},
+  };
+  for (const Case& c : cases) {
+    TwinMap map;
+    for (uint32_t k : c.keys) {
+      CornerTwin twin;
+      twin.twin = k + 1;
+      EXPECT_TRUE(map.emplace(k, twin).second) << c.name;
+      EXPECT_FALSE(map.emplace(k, twin).second) << c.name;
+    }
+    size_t left = c.keys.size();
+    for (uint32_t k : c.erased) {
+      const bool present = map.find(k) != map.end();
+      EXPECT_EQ(map.erase(k), present ? 1u : 0u) << c.name << " " << k;
+      left -= present ? 1 : 0;
+    }
+    EXPECT_EQ(map.size(), left) << c.name;
+    for (uint32_t k : c.keys) {
+      const bool erased = std::find(c.erased.begin(), c.erased.end(), k) != c.erased.end();
+      const auto it = map.find(k);
+      ASSERT_EQ(it == map.end(), erased) << c.name << " " << k;
+      if (!erased) {
+        EXPECT_EQ(it->second.twin, k + 1) << c.name << " " << k;
+      }
+    }
+    size_t visited = 0;
+    for (const auto& [key, twin] : map) visited += twin.twin == key + 1 ? 1 : 0;
+    EXPECT_EQ(visited, left) << c.name;
+  }
 }
 
 TEST(ExtrudeBeveled, NothingToExtrude) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace dvk {
 namespace {
@@ -158,6 +159,52 @@ TEST(IntRing, PointMapFindsEqualPoints) {
   EXPECT_FALSE(map.emplace(Point64{5, 3}, 9u).second);
   EXPECT_TRUE(P64Eq{}(Point64{-4, 9}, Point64{-4, 9}));
   EXPECT_FALSE(P64Eq{}(Point64{-4, 9}, Point64{9, -4}));
+}
+
+// Erasing from the table closes the gap in its probe runs and moves the last
+// entry into the hole: every point left must still be found with its value,
+// whatever was erased, in clustered, scaled and extreme coordinates.
+TEST(IntRing, PointMapErasesAndKeepsTheRest) {
+  struct Case {
+    const char* name;
+    int64_t step;   // spacing of the grid of points
+    int64_t base;   // its origin, both coordinates
+    int every;      // erase each point whose index is a multiple of this
+  };
+  const Case cases[] = {
+      {"dense grid, half erased", 1, 0, 2},
+      {"scaled grid, a third erased", int64_t(1) << 20, -(int64_t(1) << 30), 3},
+      {"near the limits, all erased", 1, kMax - 64, 1},
+      {"negative, every seventh", 5, kMin + 7, 7},
+  };
+  for (const Case& c : cases) {
+    PointMap64 map;
+    std::vector<Point64> points;
+    for (int64_t j = 0; j < 40; ++j)
+      for (int64_t i = 0; i < 40; ++i) points.push_back({c.base + i * c.step, c.base + j * c.step});
+    if (c.base > 0) points.resize(64);  // the grid would leave int64 near kMax
+    for (size_t k = 0; k < points.size(); ++k) map.emplace(points[k], uint32_t(k));
+    size_t kept = points.size();
+    for (size_t k = 0; k < points.size(); k += size_t(c.every)) {
+      const auto it = map.find(points[k]);
+      ASSERT_NE(it, map.end()) << c.name << " " << k;
+      map.erase(it);
+      --kept;
+    }
+    EXPECT_EQ(map.size(), kept) << c.name;
+    for (size_t k = 0; k < points.size(); ++k) {
+      if (k % size_t(c.every) == 0) {
+        EXPECT_EQ(map.count(points[k]), 0u) << c.name << " " << k;
+      } else {
+        ASSERT_EQ(map.count(points[k]), 1u) << c.name << " " << k;
+        EXPECT_EQ(map.at(points[k]), uint32_t(k)) << c.name << " " << k;
+      }
+    }
+    // Erased points go back in as new entries.
+    for (size_t k = 0; k < points.size(); k += size_t(c.every))
+      EXPECT_TRUE(map.emplace(points[k], 7u).second) << c.name << " " << k;
+    EXPECT_EQ(map.size(), points.size()) << c.name;
+  }
 }
 
 }  // namespace
