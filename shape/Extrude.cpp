@@ -276,7 +276,7 @@ bool StrictlySimple(const Paths64& rings, const std::vector<int32_t>& depths,
 }  // namespace
 
 double IntegerScale(const std::vector<Poly>& polys) {
-  double m = 1e-9;
+  double m = 0.0;
   auto visit = [&](const Ring& ring) {
     for (const V2& p : ring) m = std::max(m, std::max(std::fabs(p.x), std::fabs(p.y)));
   };
@@ -284,8 +284,12 @@ double IntegerScale(const std::vector<Poly>& polys) {
     visit(poly.outer);
     for (const Ring& hole : poly.holes) visit(hole);
   }
+  return IntegerScaleFor(m);
+}
+
+double IntegerScaleFor(double largest) {
   int exponent = 0;
-  std::frexp(kIntRange / m, &exponent);
+  std::frexp(kIntRange / std::max(largest, 1e-9), &exponent);
   return std::ldexp(1.0, exponent - 1);
 }
 

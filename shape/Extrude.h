@@ -31,6 +31,8 @@ namespace dvk {
 // power of two that keeps every coordinate of polys within +-2^24, so that
 // every integer point converts to float exactly.
 double IntegerScale(const std::vector<Poly>& polys);
+// The same for coordinates no larger than largest in magnitude.
+double IntegerScaleFor(double largest);
 
 int32_t ExtrudeBeveled(const std::vector<Poly>& polys, float depth, float uvOffsetX,
                        float uvOffsetY, float uvScaleX, float uvScaleY, float wallInset,

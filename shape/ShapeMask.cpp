@@ -96,17 +96,33 @@ std::vector<Poly> MaskToPolys(const uint8_t* mask, int32_t width, int32_t height
   const int32_t passes = s > 0.0f ? int32_t(std::round(8.0 * double(s))) : 0;
   // The traced rings neither cross nor touch; smoothing and simplification
   // may make them, and then the traced form of such a ring is kept.
+  double largest = 0.0;
+  for (Ring& ring : rings) {
+    for (V2& p : ring) {
+      p = {(c.left + p.x * sx) * a - a / 2.0, 0.5 - (c.top + p.y * sy)};
+      largest = std::max(largest, std::max(std::fabs(p.x), std::fabs(p.y)));
+    }
+  }
+  // Every point lies on the extrusion's integer grid (or a coarser one:
+  // smoothing and simplification never move the largest coordinate out), so
+  // rings kept apart here stay apart once the extrusion rounds them, and the
+  // tests below are exact.
+  const double grid = IntegerScaleFor(largest * (1.0 + 1e-9));
+  auto snap = [grid](Ring& ring) {
+    for (V2& p : ring) p = {std::round(p.x * grid) / grid, std::round(p.y * grid) / grid};
+  };
   std::vector<Ring> unchanged(rings.size());
   std::vector<Ring*> changed(rings.size());
   std::vector<const Ring*> before(rings.size());
   for (size_t i = 0; i < rings.size(); ++i) {
     Ring& ring = rings[i];
-    for (V2& p : ring) p = {(c.left + p.x * sx) * a - a / 2.0, 0.5 - (c.top + p.y * sy)};
+    snap(ring);
     unchanged[i] = ring;
     changed[i] = &ring;
     before[i] = &unchanged[i];
     SmoothRingKeepCorners(ring, passes, 0.6 * px);
     SimplifyRing(ring, 0.25 * px);
+    snap(ring);
   }
   KeepRingsApart(changed, before);
   std::vector<Poly> polys = NestRings(std::move(rings), double(options.minAreaPx) * px * px);
