@@ -4,15 +4,6 @@
 
 namespace dvk {
 
-uint64_t Mix64(uint64_t x) {
-  x ^= x >> 30;
-  x *= 0xbf58476d1ce4e5b9ull;
-  x ^= x >> 27;
-  x *= 0x94d049bb133111ebull;
-  x ^= x >> 31;
-  return x;
-}
-
 static inline uint64_t LoadLE64(const unsigned char* p) {
   uint64_t w = 0;
   for (int i = 7; i >= 0; --i) w = (w << 8) | p[i];

@@ -9,8 +9,15 @@ namespace dvk {
 // Seed every caller passes to start a fresh hash.
 constexpr uint64_t kHashSeed = 0x9e3779b97f4a7c15ull;
 
-// SplitMix64 finaliser.
-uint64_t Mix64(uint64_t x);
+// SplitMix64 finaliser. Inline: the mesh hash runs it twice per eight bytes.
+inline uint64_t Mix64(uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9ull;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebull;
+  x ^= x >> 31;
+  return x;
+}
 
 // Hash of size bytes at data. Pure; reads nothing when size is 0. Words are
 // read little-endian, so the result is the same on every host.

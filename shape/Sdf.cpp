@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "core/Hash.h"
+#include "core/Parallel.h"
 #include "shape/Coverage.h"
 #include "shape/SdfTransform.h"
 
@@ -251,12 +252,23 @@ void BuildSdfFromPolys(const std::vector<Poly>& polys, double minX, double minY,
   // Texels in tiles: one search at the tile's centre bounds the nearest
   // distance of every texel in it, and only the segments that can come within
   // that bound are measured per texel.
-  std::vector<uint32_t> stamp(grid.SegmentCount(), 0), found;
-  uint32_t mark = 0;
+  // Rows of tiles write rows of their own, so they run on several threads;
+  // each thread marks the segments it has gathered in a stamp of its own.
+  struct Scratch {
+    std::vector<uint32_t> stamp, found;
+    uint32_t mark = 0;
+  };
+  std::vector<Scratch> scratch(ParallelWorkers());
   auto tiles = [&](auto tileSize) {
     constexpr int32_t kTile = decltype(tileSize)::value;
-    std::array<double, kTile * kTile> best;
-    for (int32_t i0 = 0; i0 < H; i0 += kTile) {
+    const size_t tileRows = size_t((H + kTile - 1) / kTile);
+    ParallelFor(tileRows, 16, [&](size_t worker, size_t tileRow) {
+      Scratch& own = scratch[worker];
+      if (own.stamp.empty()) own.stamp.assign(grid.SegmentCount(), 0);
+      std::vector<uint32_t>& stamp = own.stamp;
+      std::vector<uint32_t>& found = own.found;
+      std::array<double, kTile * kTile> best;
+      const int32_t i0 = int32_t(tileRow) * kTile;
       const int32_t i1 = std::min(i0 + kTile, H);
       for (int32_t j0 = 0; j0 < W; j0 += kTile) {
         const int32_t j1 = std::min(j0 + kTile, W);
@@ -277,7 +289,7 @@ void BuildSdfFromPolys(const std::vector<Poly>& polys, double minX, double minY,
         const double reach = 0.5 * std::hypot(x1 - x0, y1 - y0);
         const double limit = std::min(r, std::sqrt(grid.NearestSq(cx, cy, K, rSq)) + reach) + slack;
         found.clear();
-        grid.Gather(x0, y0, x1, y1, limit, ++mark, stamp, found);
+        grid.Gather(x0, y0, x1, y1, limit, ++own.mark, stamp, found);
 
         // Segment by segment over the whole tile (the same arithmetic as
         // SegDistSq): each segment is loaded once per tile, not once per texel.
@@ -317,7 +329,7 @@ void BuildSdfFromPolys(const std::vector<Poly>& polys, double minX, double minY,
           }
         }
       }
-    }
+    });
   };
   // Tiles about a bucket across: a smaller tile reads as many buckets but
   // measures fewer segments per texel, where buckets are small because the

@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
+#include "core/Parallel.h"
 #include "shape/Contours.h"
 #include "shape/Extrude.h"
 #include "shape/FlatTriangles.h"
@@ -55,16 +57,16 @@ void FitPointBudget(std::vector<Poly>& polys, int32_t maxPoints, double px) {
   std::vector<char> kept(rings.size(), 0), changed(rings.size(), 0);
   while (uint64_t(CountPoints(polys)) > budget && tolerance < 50.0 * px) {
     tolerance *= 2.0;
-    bool any = false;
-    for (size_t i = 0; i < rings.size(); ++i) {
+    std::atomic<bool> any{false};
+    ParallelFor(rings.size(), 1024, [&](size_t, size_t i) {
       before[i] = rings[i];
-      if (rings[i]->size() < 8 || kept[i]) continue;
-      any = true;
+      if (rings[i]->size() < 8 || kept[i]) return;
+      any.store(true, std::memory_order_relaxed);
       last[i] = *rings[i];
       before[i] = &last[i];
       SimplifyRing(*rings[i], tolerance);
       changed[i] = rings[i]->size() != last[i].size();
-    }
+    });
     if (!any) break;
     KeepRingsApart(rings, before);
     // Simplification only drops points: a changed ring with all of them back was put back.
@@ -114,16 +116,16 @@ std::vector<Poly> MaskToPolys(const uint8_t* mask, int32_t width, int32_t height
   std::vector<Ring> unchanged(rings.size());
   std::vector<Ring*> changed(rings.size());
   std::vector<const Ring*> before(rings.size());
-  for (size_t i = 0; i < rings.size(); ++i) {
+  ParallelFor(rings.size(), 1024, [&](size_t, size_t i) {
     Ring& ring = rings[i];
-    snap(ring);
     unchanged[i] = ring;
+    snap(unchanged[i]);
     changed[i] = &ring;
     before[i] = &unchanged[i];
     SmoothRingKeepCorners(ring, passes, 0.6 * px);
     SimplifyRing(ring, 0.25 * px);
     snap(ring);
-  }
+  });
   KeepRingsApart(changed, before);
   std::vector<Poly> polys = NestRings(std::move(rings), double(options.minAreaPx) * px * px);
   FitPointBudget(polys, options.maxPoints, px);
