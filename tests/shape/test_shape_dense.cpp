@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "shape/Extrude.h"
 #include "shape/FlatTriangles.h"
 #include "shape/IntRing.h"
 #include "shape/ShapeBuilder.h"
+#include "shape/RingsApart.h"
 #include "shape/ShapeMaskPrep.h"
 #include "tools/bench/shape_dense_mask.h"
 #include "tools/bench/shape_logo_mask.h"
@@ -151,6 +153,48 @@ TEST(ShapeDense, SimplifiedSaltKeepsItsNesting) {
     int32_t against = 0;
     for (size_t i = 0; i < rings.size(); ++i) against += depth[i] % 2 != parity[i] ? 1 : 0;
     EXPECT_EQ(against, 0) << c.side << " seed " << c.seed;
+  }
+}
+
+// Rings kept apart in shape units must still be apart on the extrusion's
+// integer grid: a vertex a hair from another ring's edge used to land on it
+// once rounded, and the extrusion then re-united those rings (seconds on a
+// salt maze). Every point lies on the grid, and the grid rings meet nowhere.
+TEST(ShapeDense, MaskRingsStayApartOnTheIntegerGrid) {
+  const struct {
+    int32_t width, height;
+    uint32_t percent, seed;
+    float smoothing;
+  } cases[] = {{300, 300, 70, 1, 0.0f},  {300, 300, 45, 2, 0.0f}, {400, 300, 60, 3, 0.1f},
+               {300, 400, 50, 4, 0.25f}, {257, 311, 35, 5, 0.0f}, {500, 500, 70, 6, 0.0f}};
+  for (const auto& c : cases) {
+    const std::vector<uint8_t> mask = bench::SaltMask(c.width, c.height, c.percent, c.seed);
+    ShapeOptions o;
+    o.smoothing = c.smoothing;
+    o.maxPoints = 20000;
+    double px = 0.0;
+    const float aspect = float(c.width) / float(c.height);
+    const std::vector<Poly> polys = MaskToPolys(mask.data(), c.width, c.height, aspect, o, nullptr, px);
+    const double s = IntegerScale(polys);
+    std::vector<Ring> rings;
+    size_t offGrid = 0;
+    auto add = [&](const Ring& ring) {
+      Ring& scaled = rings.emplace_back();
+      for (const V2& p : ring) {
+        scaled.push_back({p.x * s, p.y * s});
+        if (scaled.back().x != std::round(scaled.back().x) ||
+            scaled.back().y != std::round(scaled.back().y))
+          ++offGrid;
+      }
+    };
+    for (const Poly& poly : polys) {
+      add(poly.outer);
+      for (const Ring& hole : poly.holes) add(hole);
+    }
+    std::vector<const Ring*> refs;
+    for (const Ring& ring : rings) refs.push_back(&ring);
+    EXPECT_EQ(offGrid, 0u) << c.percent << "% seed " << c.seed;
+    EXPECT_TRUE(MeetingPairs(refs).empty()) << c.percent << "% seed " << c.seed;
   }
 }
 
