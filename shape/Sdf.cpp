@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
+#include <functional>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 
 #include "core/Hash.h"
@@ -195,15 +199,18 @@ std::vector<Seg> CollectSegments(const std::vector<Poly>& polys) {
 }  // namespace
 
 void BuildSdfFromPolys(const std::vector<Poly>& polys, double minX, double minY, double maxX,
-                       double maxY, int32_t N, float bevelWidth, MeshData& out) {
+                       double maxY, int32_t N, float bevelWidth, MeshData& out,
+                       const std::function<void()>& alongside) {
   out.hasSdf = false;
   out.sdf.clear();
   out.sdfWidth = 0;
   out.sdfHeight = 0;
   const double dx = maxX - minX, dy = maxY - minY;
   if (!(dx > 0.0 && dy > 0.0) || !std::isfinite(dx) || !std::isfinite(dy) || !std::isfinite(minX) ||
-      !std::isfinite(minY))
+      !std::isfinite(minY)) {
+    if (alongside) alongside();
     return;
+  }
   N = std::max(N, int32_t(8));
 
   const double cell = std::max(dx, dy) / N;
@@ -229,117 +236,146 @@ void BuildSdfFromPolys(const std::vector<Poly>& polys, double minX, double minY,
   out.sdfRange = float(r);
   out.strokeHalfWidth = stroke;
 
-  // Buckets of at most eight texels: a wide range over a dense outline would
-  // otherwise put thousands of segments in each bucket a tile looks at.
-  const SegmentGrid grid(CollectSegments(polys), minX, minY, dx, dy,
-                         std::max(2.0 * t, std::min(r, 8.0 * t)));
-  const int32_t K = int32_t(std::ceil(r / grid.Bucket()));
-  const double threshold = r / t + 2.0;
-  const double rSq = r * r;
+  // The exact distances are most of the work; what needs only the range
+  // (the extrusion) runs meanwhile.
+  auto measure = [&] {
+    // Buckets of at most eight texels: a wide range over a dense outline would
+    // otherwise put thousands of segments in each bucket a tile looks at.
+    const SegmentGrid grid(CollectSegments(polys), minX, minY, dx, dy,
+                           std::max(2.0 * t, std::min(r, 8.0 * t)));
+    const int32_t K = int32_t(std::ceil(r / grid.Bucket()));
+    const double threshold = r / t + 2.0;
+    const double rSq = r * r;
 
-  out.sdf.resize(size_t(W) * size_t(H));
-  auto store = [&](int32_t i, int32_t j, double magnitude) {
-    const size_t at = size_t(i) * size_t(W) + size_t(j);
-    const double value = coverage[at] >= 128 ? magnitude : -magnitude;
-    out.sdf[size_t(H - 1 - i) * size_t(W) + size_t(j)] = FloatToHalf(float(value));
-  };
-  auto sampleX = [&](int32_t j) { return minX + (j + 0.5) * cellX; };
-  auto sampleY = [&](int32_t i) { return minY + (H - 1 - i + 0.5) * cellY; };
-  // Slack for rounding in the bounds below, far above it and far below a texel.
-  const double slack =
-      1e-9 * (r + std::fabs(minX) + std::fabs(minY) + std::fabs(maxX) + std::fabs(maxY));
+    out.sdf.resize(size_t(W) * size_t(H));
+    auto store = [&](int32_t i, int32_t j, double magnitude) {
+      const size_t at = size_t(i) * size_t(W) + size_t(j);
+      const double value = coverage[at] >= 128 ? magnitude : -magnitude;
+      out.sdf[size_t(H - 1 - i) * size_t(W) + size_t(j)] = FloatToHalf(float(value));
+    };
+    auto sampleX = [&](int32_t j) { return minX + (j + 0.5) * cellX; };
+    auto sampleY = [&](int32_t i) { return minY + (H - 1 - i + 0.5) * cellY; };
+    // Slack for rounding in the bounds below, far above it and far below a texel.
+    const double slack =
+        1e-9 * (r + std::fabs(minX) + std::fabs(minY) + std::fabs(maxX) + std::fabs(maxY));
 
-  // Texels in tiles: one search at the tile's centre bounds the nearest
-  // distance of every texel in it, and only the segments that can come within
-  // that bound are measured per texel.
-  // Rows of tiles write rows of their own, so they run on several threads;
-  // each thread marks the segments it has gathered in a stamp of its own.
-  struct Scratch {
-    std::vector<uint32_t> stamp, found;
-    uint32_t mark = 0;
-  };
-  std::vector<Scratch> scratch(ParallelWorkers());
-  auto tiles = [&](auto tileSize) {
-    constexpr int32_t kTile = decltype(tileSize)::value;
-    const size_t tileRows = size_t((H + kTile - 1) / kTile);
-    ParallelFor(tileRows, 16, [&](size_t worker, size_t tileRow) {
-      Scratch& own = scratch[worker];
-      if (own.stamp.empty()) own.stamp.assign(grid.SegmentCount(), 0);
-      std::vector<uint32_t>& stamp = own.stamp;
-      std::vector<uint32_t>& found = own.found;
-      std::array<double, kTile * kTile> best;
-      const int32_t i0 = int32_t(tileRow) * kTile;
-      const int32_t i1 = std::min(i0 + kTile, H);
-      for (int32_t j0 = 0; j0 < W; j0 += kTile) {
-        const int32_t j1 = std::min(j0 + kTile, W);
-        bool refine = false;
-        for (int32_t i = i0; i < i1 && !refine; ++i)
-          for (int32_t j = j0; j < j1; ++j)
-            if (std::fabs(double(dist[size_t(i) * size_t(W) + size_t(j)])) < threshold)
-              refine = true;
-        if (!refine) {
-          for (int32_t i = i0; i < i1; ++i)
-            for (int32_t j = j0; j < j1; ++j) store(i, j, r);
-          continue;
-        }
+    // Texels in tiles: one search at the tile's centre bounds the nearest
+    // distance of every texel in it, and only the segments that can come within
+    // that bound are measured per texel.
+    // Rows of tiles write rows of their own, so they run on several threads;
+    // each thread marks the segments it has gathered in a stamp of its own.
+    struct Scratch {
+      std::vector<uint32_t> stamp, found;
+      uint32_t mark = 0;
+    };
+    std::vector<Scratch> scratch(ParallelWorkers());
+    auto tiles = [&](auto tileSize) {
+      constexpr int32_t kTile = decltype(tileSize)::value;
+      const size_t tileRows = size_t((H + kTile - 1) / kTile);
+      ParallelFor(tileRows, 16, [&](size_t worker, size_t tileRow) {
+        Scratch& own = scratch[worker];
+        if (own.stamp.empty()) own.stamp.assign(grid.SegmentCount(), 0);
+        std::vector<uint32_t>& stamp = own.stamp;
+        std::vector<uint32_t>& found = own.found;
+        std::array<double, kTile * kTile> best;
+        const int32_t i0 = int32_t(tileRow) * kTile;
+        const int32_t i1 = std::min(i0 + kTile, H);
+        for (int32_t j0 = 0; j0 < W; j0 += kTile) {
+          const int32_t j1 = std::min(j0 + kTile, W);
+          bool refine = false;
+          for (int32_t i = i0; i < i1 && !refine; ++i)
+            for (int32_t j = j0; j < j1; ++j)
+              if (std::fabs(double(dist[size_t(i) * size_t(W) + size_t(j)])) < threshold)
+                refine = true;
+          if (!refine) {
+            for (int32_t i = i0; i < i1; ++i)
+              for (int32_t j = j0; j < j1; ++j) store(i, j, r);
+            continue;
+          }
 
-        const double x0 = sampleX(j0), x1 = sampleX(j1 - 1);
-        const double y0 = sampleY(i1 - 1), y1 = sampleY(i0);
-        const double cx = 0.5 * (x0 + x1), cy = 0.5 * (y0 + y1);
-        const double reach = 0.5 * std::hypot(x1 - x0, y1 - y0);
-        const double limit = std::min(r, std::sqrt(grid.NearestSq(cx, cy, K, rSq)) + reach) + slack;
-        found.clear();
-        grid.Gather(x0, y0, x1, y1, limit, ++own.mark, stamp, found);
+          const double x0 = sampleX(j0), x1 = sampleX(j1 - 1);
+          const double y0 = sampleY(i1 - 1), y1 = sampleY(i0);
+          const double cx = 0.5 * (x0 + x1), cy = 0.5 * (y0 + y1);
+          const double reach = 0.5 * std::hypot(x1 - x0, y1 - y0);
+          const double limit =
+              std::min(r, std::sqrt(grid.NearestSq(cx, cy, K, rSq)) + reach) + slack;
+          found.clear();
+          grid.Gather(x0, y0, x1, y1, limit, ++own.mark, stamp, found);
 
-        // Segment by segment over the whole tile (the same arithmetic as
-        // SegDistSq): each segment is loaded once per tile, not once per texel.
-        std::array<double, kTile> xs;
-        for (int32_t j = 0; j < kTile; ++j) xs[size_t(j)] = sampleX(j0 + j);
-        best.fill(rSq);
-        for (uint32_t index : found) {
-          const Seg& s = grid.Segment(index);
-          const double dx = s.x1 - s.x0, dy = s.y1 - s.y0;
-          const double len2 = dx * dx + dy * dy;
-          for (int32_t i = i0; i < i1; ++i) {
-            const double y = sampleY(i);
-            double* b = best.data() + size_t((i - i0) * kTile);
-            if (len2 > 0.0) {
-              const double along = (y - s.y0) * dy;
-              for (size_t j = 0; j < size_t(kTile); ++j) {
-                const double t = std::clamp(((xs[j] - s.x0) * dx + along) / len2, 0.0, 1.0);
-                const double ex = s.x0 + t * dx - xs[j], ey = s.y0 + t * dy - y;
-                b[j] = std::min(b[j], ex * ex + ey * ey);
-              }
-            } else {
-              const double ey = s.y0 + 0.0 * dy - y;
-              for (size_t j = 0; j < size_t(kTile); ++j) {
-                const double ex = s.x0 + 0.0 * dx - xs[j];
-                b[j] = std::min(b[j], ex * ex + ey * ey);
+          // Segment by segment over the whole tile (the same arithmetic as
+          // SegDistSq): each segment is loaded once per tile, not once per texel.
+          std::array<double, kTile> xs;
+          for (int32_t j = 0; j < kTile; ++j) xs[size_t(j)] = sampleX(j0 + j);
+          best.fill(rSq);
+          for (uint32_t index : found) {
+            const Seg& s = grid.Segment(index);
+            const double dx = s.x1 - s.x0, dy = s.y1 - s.y0;
+            const double len2 = dx * dx + dy * dy;
+            for (int32_t i = i0; i < i1; ++i) {
+              const double y = sampleY(i);
+              double* b = best.data() + size_t((i - i0) * kTile);
+              if (len2 > 0.0) {
+                const double along = (y - s.y0) * dy;
+                for (size_t j = 0; j < size_t(kTile); ++j) {
+                  const double t = std::clamp(((xs[j] - s.x0) * dx + along) / len2, 0.0, 1.0);
+                  const double ex = s.x0 + t * dx - xs[j], ey = s.y0 + t * dy - y;
+                  b[j] = std::min(b[j], ex * ex + ey * ey);
+                }
+              } else {
+                const double ey = s.y0 + 0.0 * dy - y;
+                for (size_t j = 0; j < size_t(kTile); ++j) {
+                  const double ex = s.x0 + 0.0 * dx - xs[j];
+                  b[j] = std::min(b[j], ex * ex + ey * ey);
+                }
               }
             }
           }
-        }
 
-        for (int32_t i = i0; i < i1; ++i) {
-          for (int32_t j = j0; j < j1; ++j) {
-            double magnitude = r;
-            if (std::fabs(double(dist[size_t(i) * size_t(W) + size_t(j)])) < threshold)
-              magnitude = std::min(r, std::sqrt(best[size_t((i - i0) * kTile + j - j0)]));
-            store(i, j, magnitude);
+          for (int32_t i = i0; i < i1; ++i) {
+            for (int32_t j = j0; j < j1; ++j) {
+              double magnitude = r;
+              if (std::fabs(double(dist[size_t(i) * size_t(W) + size_t(j)])) < threshold)
+                magnitude = std::min(r, std::sqrt(best[size_t((i - i0) * kTile + j - j0)]));
+              store(i, j, magnitude);
+            }
           }
         }
+      });
+    };
+    // Tiles about a bucket across: a smaller tile reads as many buckets but
+    // measures fewer segments per texel, where buckets are small because the
+    // outline is dense or the range is short.
+    if (grid.Bucket() < 6.0 * t) {
+      tiles(std::integral_constant<int32_t, 4>{});
+    } else {
+      tiles(std::integral_constant<int32_t, 8>{});
+    }
+    out.hasSdf = true;
+  };
+  if (!alongside) return measure();
+  std::exception_ptr failed;
+  std::thread measuring;
+  try {
+    measuring = std::thread([&] {
+      try {
+        measure();
+      } catch (...) {
+        failed = std::current_exception();
       }
     });
-  };
-  // Tiles about a bucket across: a smaller tile reads as many buckets but
-  // measures fewer segments per texel, where buckets are small because the
-  // outline is dense or the range is short.
-  if (grid.Bucket() < 6.0 * t) {
-    tiles(std::integral_constant<int32_t, 4>{});
-  } else {
-    tiles(std::integral_constant<int32_t, 8>{});
+  } catch (const std::system_error&) {
+    measure();  // no thread to be had: one after the other
+    alongside();
+    return;
   }
-  out.hasSdf = true;
+  try {
+    alongside();
+  } catch (...) {
+    measuring.join();
+    throw;
+  }
+  measuring.join();
+  if (failed) std::rethrow_exception(failed);
 }
 
 }  // namespace dvk

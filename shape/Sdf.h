@@ -2,6 +2,7 @@
 // outline over a box of the shape's plane, stored in MeshData.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/MeshData.h"
@@ -17,7 +18,12 @@ namespace dvk {
 // otherwise the range is derived from the estimated stroke half width and is
 // at least 4 mean texels. A box that is empty or not finite leaves out
 // without a field (hasSdf false, sdf empty). N below 8 counts as 8.
+// alongside, when set, is called once on this thread, after every field of
+// out but sdf and hasSdf is final, while the distances are measured on
+// another: it may read those fields and write any other, never sdf or
+// hasSdf. Exceptions of either reach the caller once both are done.
 void BuildSdfFromPolys(const std::vector<Poly>& polys, double minX, double minY, double maxX,
-                       double maxY, int32_t N, float bevelWidth, MeshData& out);
+                       double maxY, int32_t N, float bevelWidth, MeshData& out,
+                       const std::function<void()>& alongside = {});
 
 }  // namespace dvk

@@ -153,14 +153,18 @@ bool BuildShapeFromMask(const uint8_t* mask, int32_t width, int32_t height, floa
   Box2 box = OuterBounds(polys);
   const double grow = 0.03 * std::max(box.maxX - box.minX, box.maxY - box.minY) + 4.0 * px;
   box = {box.minX - grow, box.minY - grow, box.maxX + grow, box.maxY + grow};
+  const double a = aspect;
+  // The extrusion needs only the field's range and texel, not its distances.
+  auto extrude = [&] {
+    if (ShapeCancelled(options)) return;
+    ExtrudeBeveled(polys, options.depth, float(-a / 2.0), -0.5f, float(1.0 / a), 1.0f,
+                   float(1.6 * px), double(out.sdfRange), SdfTexel(out), kShapeMaxVertices, out,
+                   options.cancel);
+  };
   BuildSdfFromPolys(polys, box.minX, box.minY, box.maxX, box.maxY,
                     SdfResolution(box.maxX - box.minX, box.maxY - box.minY), options.bevelWidth,
-                    out);
+                    out, extrude);
   if (ShapeCancelled(options)) return FailShape(out, kShapeCancelled);
-  const double a = aspect;
-  ExtrudeBeveled(polys, options.depth, float(-a / 2.0), -0.5f, float(1.0 / a), 1.0f,
-                 float(1.6 * px), double(out.sdfRange), SdfTexel(out), kShapeMaxVertices, out,
-                 options.cancel);
   return FinishShapeChecked(options, out);
 }
 

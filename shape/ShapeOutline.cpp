@@ -106,14 +106,17 @@ bool BuildShapeFromPolys(const std::vector<std::vector<V2>>& rings, const ShapeO
   KeepRingsApart(changed, before);
   out.depth = options.depth;
 
-  BuildSdfFromPolys(polys, grid.minX, grid.minY, grid.maxX, grid.maxY, SdfResolution(w, h),
-                    options.bevelWidth, out);
-  if (ShapeCancelled(options)) return FailShape(out, kShapeCancelled);
-  const double texel = SdfTexel(out);
   const double gw = grid.maxX - grid.minX, gh = grid.maxY - grid.minY;
-  ExtrudeBeveled(polys, options.depth, float(grid.minX), float(grid.minY), float(1.0 / gw),
-                 float(1.0 / gh), float(1.6 * cell), double(out.sdfRange), texel,
-                 kShapeMaxVertices, out, options.cancel);
+  // The extrusion needs only the field's range and texel, not its distances.
+  auto extrude = [&] {
+    if (ShapeCancelled(options)) return;
+    ExtrudeBeveled(polys, options.depth, float(grid.minX), float(grid.minY), float(1.0 / gw),
+                   float(1.0 / gh), float(1.6 * cell), double(out.sdfRange), SdfTexel(out),
+                   kShapeMaxVertices, out, options.cancel);
+  };
+  BuildSdfFromPolys(polys, grid.minX, grid.minY, grid.maxX, grid.maxY, SdfResolution(w, h),
+                    options.bevelWidth, out, extrude);
+  if (ShapeCancelled(options)) return FailShape(out, kShapeCancelled);
   out.aspect = float(w / h);
   return FinishShapeChecked(options, out);
 }
