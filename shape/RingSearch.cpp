@@ -47,14 +47,6 @@ uint32_t BuildNode(BoxTree& tree, uint32_t first, uint32_t count) {
   return index;
 }
 
-// The cell of coordinate v along an axis of count cells from lo; v outside
-// the grid falls in the first or last cell.
-int64_t CellOf(double v, double lo, double scale, int64_t count) {
-  const double c = (v - lo) * scale;
-  if (!(c >= 0.0)) return 0;
-  if (c >= double(count)) return count - 1;
-  return int64_t(c);
-}
 
 int64_t RowOf(const EdgeRows& rows, double y) {
   const double v = (y - rows.y0) * rows.scale;
@@ -64,6 +56,13 @@ int64_t RowOf(const EdgeRows& rows, double y) {
 }
 
 }  // namespace
+
+int64_t CellOf(double v, double lo, double scale, int64_t count) {
+  const double c = (v - lo) * scale;
+  if (!(c >= 0.0)) return 0;
+  if (c >= double(count)) return count - 1;
+  return int64_t(c);
+}
 
 SearchBox RingBox(const Ring& ring) {
   SearchBox b{ring[0].x, ring[0].y, ring[0].x, ring[0].y};

@@ -18,6 +18,11 @@ struct SearchBox {
 // The bounding box of a ring's points; the ring must not be empty.
 SearchBox RingBox(const Ring& ring);
 
+// The cell of coordinate v along an axis of count cells that starts at lo,
+// scale cells to a unit; v outside the axis (or NaN) falls in the first or
+// last cell.
+int64_t CellOf(double v, double lo, double scale, int64_t count);
+
 // A bounding-box tree over boxes: leaves of a few boxes, split at the median
 // of the box centres along the longer side. Boxes with a NaN coordinate are
 // left out (they contain nothing).

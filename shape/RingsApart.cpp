@@ -109,13 +109,6 @@ bool MakeSegGrid(const std::vector<const Ring*>& rings, const std::vector<const 
   return true;
 }
 
-int64_t CellIndex(double v, double lo, double perUnit, int64_t count) {
-  const double c = (v - lo) * perUnit;
-  if (!(c >= 0.0)) return 0;
-  if (c >= double(count)) return count - 1;
-  return int64_t(c);
-}
-
 // Calls f with every cell that segment p-q may pass, each once. A margin of
 // a millionth of a cell covers rounding, so that two segments sharing a
 // point always share a cell.
@@ -123,10 +116,10 @@ template <class F>
 void ForEachCell(const SegGrid& g, const V2& p, const V2& q, F&& f) {
   const double m = 1e-6 * g.cell;
   const double loX = std::min(p.x, q.x), hiX = std::max(p.x, q.x);
-  const int64_t x0 = CellIndex(loX - m, g.minX, g.perUnit, g.cols);
-  const int64_t x1 = CellIndex(hiX + m, g.minX, g.perUnit, g.cols);
-  const int64_t y0 = CellIndex(std::min(p.y, q.y) - m, g.minY, g.perUnit, g.rows);
-  const int64_t y1 = CellIndex(std::max(p.y, q.y) + m, g.minY, g.perUnit, g.rows);
+  const int64_t x0 = CellOf(loX - m, g.minX, g.perUnit, g.cols);
+  const int64_t x1 = CellOf(hiX + m, g.minX, g.perUnit, g.cols);
+  const int64_t y0 = CellOf(std::min(p.y, q.y) - m, g.minY, g.perUnit, g.rows);
+  const int64_t y1 = CellOf(std::max(p.y, q.y) + m, g.minY, g.perUnit, g.rows);
   if (x0 == x1 && y0 == y1) {
     f(y0 * g.cols + x0);
     return;
@@ -145,8 +138,8 @@ void ForEachCell(const SegGrid& g, const V2& p, const V2& q, F&& f) {
     const double xa = std::max(loX, g.minX + double(x) * g.cell - m);
     const double xb = std::min(hiX, g.minX + double(x + 1) * g.cell + m);
     const double ya = l.y + (xa - l.x) * slope, yb = l.y + (xb - l.x) * slope;
-    const int64_t r0 = CellIndex(std::min(ya, yb) - m, g.minY, g.perUnit, g.rows);
-    const int64_t r1 = CellIndex(std::max(ya, yb) + m, g.minY, g.perUnit, g.rows);
+    const int64_t r0 = CellOf(std::min(ya, yb) - m, g.minY, g.perUnit, g.rows);
+    const int64_t r1 = CellOf(std::max(ya, yb) + m, g.minY, g.perUnit, g.rows);
     for (int64_t y = std::max(r0, y0); y <= std::min(r1, y1); ++y) f(y * g.cols + x);
   }
 }
@@ -211,10 +204,10 @@ void MeetSegments(const SegGrid& g, const std::vector<const Ring*>& rings,
   // rest is passed over at the cost of its box.
   auto near = [&](const SearchBox& box) {
     const double m = 1e-6 * g.cell;
-    const int64_t x0 = CellIndex(box.minX - m, g.minX, g.perUnit, g.cols);
-    const int64_t x1 = CellIndex(box.maxX + m, g.minX, g.perUnit, g.cols);
-    const int64_t y0 = CellIndex(box.minY - m, g.minY, g.perUnit, g.rows);
-    const int64_t y1 = CellIndex(box.maxY + m, g.minY, g.perUnit, g.rows);
+    const int64_t x0 = CellOf(box.minX - m, g.minX, g.perUnit, g.cols);
+    const int64_t x1 = CellOf(box.maxX + m, g.minX, g.perUnit, g.cols);
+    const int64_t y0 = CellOf(box.minY - m, g.minY, g.perUnit, g.rows);
+    const int64_t y1 = CellOf(box.maxY + m, g.minY, g.perUnit, g.rows);
     if ((x1 - x0 + 1) * (y1 - y0 + 1) > 64) return true;
     for (int64_t y = y0; y <= y1; ++y)
       for (int64_t x = x0; x <= x1; ++x)

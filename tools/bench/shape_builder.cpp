@@ -132,12 +132,13 @@ BENCHMARK(BM_ClipMaskWhole)->Unit(benchmark::kMillisecond);
 // side and smoothing in percent (25 is the plug-in's default); the small ones
 // have few enough points for inset levels. The inverted halftone also runs at
 // 1024 and 1448 px to show how its cost grows with the number of holes.
-void BM_DenseMask(benchmark::State& state) {
-  const int32_t side = int32_t(state.range(1));
+// One build of a square dense mask; param 0 takes the kind's usual value.
+void BuildDense(benchmark::State& state, int64_t kind, int32_t side, int64_t param,
+                int64_t smoothingPercent) {
   const std::vector<uint8_t> mask =
-      dvk::bench::DenseMask(dvk::bench::DenseKind(state.range(0)), side, side);
+      dvk::bench::DenseMask(dvk::bench::DenseKind(kind), side, side, int32_t(param));
   dvk::ShapeOptions options;
-  options.smoothing = float(state.range(2)) / 100.0f;
+  options.smoothing = float(smoothingPercent) / 100.0f;
   dvk::MeshData mesh;
   for (auto _ : state) {
     dvk::BuildShapeFromMask(mask.data(), side, side, 1.0f, options, mesh);
@@ -145,6 +146,10 @@ void BM_DenseMask(benchmark::State& state) {
   }
   CountMesh(state, mesh);
   state.SetLabel(mesh.error.empty() ? "built" : mesh.error);
+}
+
+void BM_DenseMask(benchmark::State& state) {
+  BuildDense(state, state.range(0), int32_t(state.range(1)), 0, state.range(2));
 }
 BENCHMARK(BM_DenseMask)
     ->ArgsProduct({{0, 1, 2, 3}, {2048}, {50, 25}})
@@ -157,17 +162,7 @@ BENCHMARK(BM_DenseMask)
 // (period, side or percent), smoothing in hundredths, side (0: 2048).
 void BM_DenseSweep(benchmark::State& state) {
   const int32_t side = state.range(3) > 0 ? int32_t(state.range(3)) : 2048;
-  const std::vector<uint8_t> mask = dvk::bench::DenseMask(
-      dvk::bench::DenseKind(state.range(0)), side, side, int32_t(state.range(1)));
-  dvk::ShapeOptions options;
-  options.smoothing = float(state.range(2)) / 100.0f;
-  dvk::MeshData mesh;
-  for (auto _ : state) {
-    dvk::BuildShapeFromMask(mask.data(), side, side, 1.0f, options, mesh);
-    benchmark::DoNotOptimize(mesh.hash);
-  }
-  CountMesh(state, mesh);
-  state.SetLabel(mesh.error.empty() ? "built" : mesh.error);
+  BuildDense(state, state.range(0), side, state.range(1), state.range(2));
 }
 BENCHMARK(BM_DenseSweep)
     ->ArgsProduct({{2}, {10, 25, 75, 90}, {0, 25, 100}, {0}})

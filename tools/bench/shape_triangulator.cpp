@@ -81,8 +81,8 @@ Polygon HoleRows(int columns, int rows) {
   return polygon;
 }
 
-void BM_TriangulateHoleRows(benchmark::State& state) {
-  const Polygon polygon = HoleRows(int(state.range(0)), int(state.range(0)));
+// Triangulates polygon once per iteration, with a fresh triangulator.
+void RunHoles(benchmark::State& state, const Polygon& polygon) {
   size_t triangles = 0;
   for (auto _ : state) {
     dvk::Earcut earcut;
@@ -92,6 +92,10 @@ void BM_TriangulateHoleRows(benchmark::State& state) {
   }
   state.counters["holes"] = double(polygon.size() - 1);
   state.counters["triangles"] = double(triangles);
+}
+
+void BM_TriangulateHoleRows(benchmark::State& state) {
+  RunHoles(state, HoleRows(int(state.range(0)), int(state.range(0))));
 }
 
 // A face of side x side pixels with up to `holes` small holes on a shared
@@ -105,15 +109,7 @@ void BM_TriangulateAlignedHoles(benchmark::State& state) {
     polygon.emplace_back();
     for (const dvk::Point64& p : ring) polygon.back().push_back({double(p.x), double(p.y)});
   }
-  size_t triangles = 0;
-  for (auto _ : state) {
-    dvk::Earcut earcut;
-    earcut(polygon);
-    triangles = earcut.indices.size() / 3;
-    benchmark::DoNotOptimize(earcut.indices.data());
-  }
-  state.counters["holes"] = double(polygon.size() - 1);
-  state.counters["triangles"] = double(triangles);
+  RunHoles(state, polygon);
 }
 
 // A convex ring: every corner is an ear, so this measures the ear loop alone.
