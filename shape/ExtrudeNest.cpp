@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "shape/SegmentMeet.h"
+
 namespace dvk {
 namespace {
 
@@ -13,40 +15,17 @@ struct Segment {
   uint32_t index = 0;  // of a in its ring
 };
 
-// Coordinates within +-2^24: differences and their products are exact in int64.
-int Orient(const Point64& a, const Point64& b, const Point64& c) {
-  const int64_t v = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-  return v > 0 ? 1 : (v < 0 ? -1 : 0);
-}
-
-bool InBox(const Point64& a, const Point64& b, const Point64& p) {
-  return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
-         p.y <= std::max(a.y, b.y);
-}
-
 // Segments that cross or touch. Neighbours along one ring share a point and
 // meet only where the second turns back along the first.
 bool Meet(const Segment& s, const Segment& t, size_t ringSize) {
   // Segments with a common point have overlapping boxes; most pairs of a
   // bucket do not, and need no orientation.
-  if (std::max(std::min(s.a.x, s.b.x), std::min(t.a.x, t.b.x)) >
-          std::min(std::max(s.a.x, s.b.x), std::max(t.a.x, t.b.x)) ||
-      std::max(std::min(s.a.y, s.b.y), std::min(t.a.y, t.b.y)) >
-          std::min(std::max(s.a.y, s.b.y), std::max(t.a.y, t.b.y)))
-    return false;
+  if (SegmentBoxesApart(s.a, s.b, t.a, t.b)) return false;
   auto next = [ringSize](uint32_t i) { return i + 1 == ringSize ? 0 : size_t(i) + 1; };
   if (s.ring == t.ring && (t.index == next(s.index) || s.index == next(t.index))) {
-    const bool sFirst = t.index == next(s.index);
-    const Point64& o = sFirst ? s.a : t.a;
-    const Point64& m = sFirst ? s.b : t.b;
-    const Point64& e = sFirst ? t.b : s.b;
-    return Orient(o, m, e) == 0 && (e.x - m.x) * (o.x - m.x) + (e.y - m.y) * (o.y - m.y) > 0;
+    return t.index == next(s.index) ? TurnsBack(s.a, s.b, t.b) : TurnsBack(t.a, t.b, s.b);
   }
-  const int o1 = Orient(s.a, s.b, t.a), o2 = Orient(s.a, s.b, t.b);
-  const int o3 = Orient(t.a, t.b, s.a), o4 = Orient(t.a, t.b, s.b);
-  if (o1 * o2 < 0 && o3 * o4 < 0) return true;
-  return (o1 == 0 && InBox(s.a, s.b, t.a)) || (o2 == 0 && InBox(s.a, s.b, t.b)) ||
-         (o3 == 0 && InBox(t.a, t.b, s.a)) || (o4 == 0 && InBox(t.a, t.b, s.b));
+  return SegmentsCrossOrTouch(s.a, s.b, t.a, t.b);
 }
 
 // Flags every ring that crosses or touches another or itself, leaving out

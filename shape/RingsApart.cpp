@@ -7,6 +7,7 @@
 
 #include "shape/RingSearch.h"
 #include "shape/Rings.h"
+#include "shape/SegmentMeet.h"
 
 namespace dvk {
 namespace {
@@ -18,24 +19,6 @@ struct Seg {
 // The index after i in a ring of n points.
 size_t Next(size_t i, size_t n) { return i + 1 < n ? i + 1 : 0; }
 
-int Orient(const V2& a, const V2& b, const V2& c) {
-  const double v = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-  return v > 0.0 ? 1 : (v < 0.0 ? -1 : 0);
-}
-
-bool OnSegment(const V2& a, const V2& b, const V2& p) {
-  return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
-         p.y <= std::max(a.y, b.y);
-}
-
-// Segments a-b and c-d cross or touch.
-bool Meet(const V2& a, const V2& b, const V2& c, const V2& d) {
-  const int o1 = Orient(a, b, c), o2 = Orient(a, b, d), o3 = Orient(c, d, a), o4 = Orient(c, d, b);
-  if (o1 * o2 < 0 && o3 * o4 < 0) return true;
-  return (o1 == 0 && OnSegment(a, b, c)) || (o2 == 0 && OnSegment(a, b, d)) ||
-         (o3 == 0 && OnSegment(c, d, a)) || (o4 == 0 && OnSegment(c, d, b));
-}
-
 // Segment s of ring rs and segment t of ring rt (the same ring when
 // sameRing) cross or touch. Neighbours in a ring share a point; they meet
 // only when one turns back along the other.
@@ -46,18 +29,12 @@ bool SegmentsMeet(const Ring& rs, uint32_t s, const Ring& rt, uint32_t t, bool s
   const V2& b = rs[Next(s, rs.size())];
   const V2& c = rt[t];
   const V2& d = rt[Next(t, n)];
-  // Segments whose boxes are apart cannot meet.
-  if (std::max(a.x, b.x) < std::min(c.x, d.x) || std::max(c.x, d.x) < std::min(a.x, b.x) ||
-      std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y))
-    return false;
+  if (SegmentBoxesApart(a, b, c, d)) return false;
   if (sameRing && (t == Next(s, n) || s == Next(t, n))) {
-    const bool sFirst = t == Next(s, n);
-    const V2& o = sFirst ? a : c;  // the far end of the first segment
-    const V2& m = sFirst ? b : d;  // the shared point
-    const V2& e = sFirst ? d : b;  // the far end of the second segment
-    return Orient(o, m, e) == 0 && (e.x - m.x) * (o.x - m.x) + (e.y - m.y) * (o.y - m.y) > 0.0;
+    // Far end of the first segment, the shared point, far end of the second.
+    return t == Next(s, n) ? TurnsBack(a, b, d) : TurnsBack(c, d, b);
   }
-  return Meet(a, b, c, d);
+  return SegmentsCrossOrTouch(a, b, c, d);
 }
 
 // Square cells over the segments of some rings, about two mean segment
