@@ -5,6 +5,7 @@
 #include <numeric>
 #include <stdexcept>
 
+#include "shape/PointBox.h"
 #include "shape/RingSearch.h"
 
 namespace dvk {
@@ -121,16 +122,7 @@ double SignedArea64(const Path64& ring) {
   return -0.5 * sum;
 }
 
-Box64 BoxOf64(const Path64& ring) {
-  Box64 b{ring[0].x, ring[0].y, ring[0].x, ring[0].y};
-  for (const Point64& p : ring) {
-    b.minX = std::min(b.minX, p.x);
-    b.minY = std::min(b.minY, p.y);
-    b.maxX = std::max(b.maxX, p.x);
-    b.maxY = std::max(b.maxY, p.y);
-  }
-  return b;
-}
+Box64 BoxOf64(const Path64& ring) { return PointBox<Box64>(ring); }
 
 void CleanRing64(Path64& ring) {
   while (ring.size() >= 2 && ring.back() == ring.front()) ring.pop_back();

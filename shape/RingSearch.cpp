@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "shape/PointBox.h"
+
 namespace dvk {
 namespace {
 
@@ -64,16 +66,7 @@ int64_t CellOf(double v, double lo, double scale, int64_t count) {
   return int64_t(c);
 }
 
-SearchBox RingBox(const Ring& ring) {
-  SearchBox b{ring[0].x, ring[0].y, ring[0].x, ring[0].y};
-  for (const V2& p : ring) {
-    b.minX = std::min(b.minX, p.x);
-    b.minY = std::min(b.minY, p.y);
-    b.maxX = std::max(b.maxX, p.x);
-    b.maxY = std::max(b.maxY, p.y);
-  }
-  return b;
-}
+SearchBox RingBox(const Ring& ring) { return PointBox<SearchBox>(ring); }
 
 void BuildBoxTree(std::vector<SearchBox> boxes, BoxTree& tree) {
   tree.boxes = std::move(boxes);
