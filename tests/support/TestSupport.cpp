@@ -11,14 +11,14 @@
 #include <fstream>
 
 #include "tools/common/PngIO.h"
+#include "tools/common/ScratchDir.h"
 
 namespace dvk::test {
 
 const std::string& TempHome() {
   static const std::string home = [] {
-    char tmpl[] = "/tmp/dvktest-XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    std::string h = d ? d : "/tmp";
+    std::string h = MakeScratchDir("dvktest-");
+    if (h.empty()) h = "/tmp";
     setenv("HOME", h.c_str(), 1);
     return h;
   }();

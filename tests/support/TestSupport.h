@@ -26,6 +26,8 @@ constexpr double kSlowBuildFactor = DVK_TEST_SANITIZED ? 4.0 : 1.0;
 
 // A fresh temporary folder for this test program; HOME points at it from
 // program start, so cache, support and font-list files never touch the real home.
+// It is removed with all it holds when the program exits normally; forked
+// children that exit leave it alone.
 const std::string& TempHome();
 
 // A new empty folder under TempHome().

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "helper/FontList.h"
+#include "tools/common/ScratchDir.h"
 
 namespace {
 
 std::string TempDir() {
-  char tmpl[] = "/tmp/dvkbench-XXXXXX";
-  const char* d = mkdtemp(tmpl);
-  return d ? d : "/tmp";
+  const std::string d = dvk::MakeScratchDir("dvkbench-");
+  return d.empty() ? "/tmp" : d;
 }
 
 void BM_ListFontsMode(benchmark::State& state) {

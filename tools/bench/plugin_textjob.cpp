@@ -16,6 +16,7 @@
 #include "plugin/Jobs.h"
 #include "plugin/Visibility.h"
 #include "tools/common/EglContext.h"
+#include "tools/common/ScratchDir.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ dvk::EglContext* Context() {
   static dvk::EglContext ctx;
   static bool ok = [] {
     // Cache, support and font list files go to a scratch home.
-    char home[] = "/tmp/dvkbenchXXXXXX";
-    if (mkdtemp(home)) setenv("HOME", home, 1);
+    const std::string home = dvk::MakeScratchDir("dvkbench-");
+    if (!home.empty()) setenv("HOME", home.c_str(), 1);
     // The helper of this build folder, a few levels up.
     std::string dir = dvk::ModuleDir();
     for (int up = 0; up < 4; ++up, dir = dvk::ParentDir(dir)) {
