@@ -1,6 +1,7 @@
 // What every background job shares: finishing its slot exactly once, and the
-// import helper runs around it (finding the helper, temporary names, reasons
-// of a failed run). Also the texts the host thread builds from a result.
+// import helper runs around it (finding the helper, temporary names, judging
+// a run whose exit status the host took, reasons of a failed run). Also the
+// texts the host thread builds from a result.
 #pragma once
 #include <atomic>
 #include <cstdint>
