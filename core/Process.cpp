@@ -163,7 +163,10 @@ int RunProcess(const std::string& program, const std::vector<std::string>& args,
     if (r < 0) {
       if (errno == EINTR) continue;
       // ECHILD: someone else reaped it; there is nothing left to kill.
-      if (errno != ECHILD) Kill(pid, newGroup);
+      if (errno == ECHILD)
+        out.statusLost = true;
+      else
+        Kill(pid, newGroup);
       return kRunWaitFailed;
     }
     if ((cancel && cancel->load()) || NowSeconds() - start > timeoutSeconds) break;

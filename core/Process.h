@@ -19,6 +19,9 @@ constexpr int kRunWaitFailed = 98;
 struct RunInfo {
   int pid = 0;     // the child's process id (its group's id with newGroup); 0 when not started
   int signal = 0;  // the signal that ended the child, for kRunSignalled
+  // For kRunWaitFailed: the child has ended, but its status went to someone
+  // else (a host that ignores SIGCHLD, or reaps every child itself).
+  bool statusLost = false;
 };
 
 // Runs program with args and blocks until it ends or is killed. The child is
@@ -32,7 +35,8 @@ struct RunInfo {
 // fork, so it is meant for small single-threaded programs; elsewhere and
 // without it the child is spawned. info, when given, is filled in.
 // Returns the exit status, kRunNotStarted, kRunTimedOut, kRunCancelled,
-// kRunSignalled or kRunWaitFailed. Never throws.
+// kRunSignalled or kRunWaitFailed. Never throws. A time-out or cancel is
+// reported as such also where the kernel reaps the killed child.
 int RunProcess(const std::string& program, const std::vector<std::string>& args,
                double timeoutSeconds, const std::atomic<bool>* cancel, bool newGroup = false,
                bool endWithCaller = false, RunInfo* info = nullptr);

@@ -57,7 +57,8 @@ void FileJobBody(const FileJobTask& task) {
   const std::string errorFile = cacheFile + UniqueSuffix() + ".err";
   const std::vector<std::string> args = {"--in",  task.path, "--out",      cacheFile,
                                          "--err", errorFile, "--max-tris", kMaxTriangles};
-  const int status = RunHelper(helper, args, kFileHelperSeconds, *task.slot);
+  const int status =
+      RunHelper(helper, args, {cacheFile, errorFile}, kFileHelperSeconds, &task.slot->cancel);
 
   if (status != 0) {
     // A crash in the model reader reads as the model mode's own failure.

@@ -12,7 +12,6 @@
 #include "core/Hash.h"
 #include "core/Paths.h"
 #include "core/Pool.h"
-#include "core/Process.h"
 #include "plugin/Jobs.h"
 #include "plugin/ParamDisplay.h"
 
@@ -221,13 +220,11 @@ bool ScanFonts(double timeoutSeconds, std::vector<SysFont>& fonts, FolderStamps&
   const std::string helper = FindHelper();
   if (helper.empty()) return false;
   const std::string listPath = FontListPath();
-  RunInfo info;
-  const int status = RunProcess(helper, {"--listfonts", "--out", listPath}, timeoutSeconds,
-                                nullptr, true, false, &info);
-  // A scan killed on its time-out never removed its own temporary list.
-  if (status == kRunTimedOut || status == kRunSignalled || status == kRunWaitFailed)
-    RemoveHelperLeftovers(info.pid);
-  if (status != 0) return false;
+  // The list of an earlier scan is there already; the judging of a run
+  // whose status the host took counts only a list written by this one.
+  if (RunHelper(helper, {"--listfonts", "--out", listPath}, {listPath, ""}, timeoutSeconds,
+                nullptr) != 0)
+    return false;
   std::vector<uint8_t> bytes;
   return ReadFile(listPath, bytes, kMaxFontListBytes) && ParseFontList(bytes, fonts, stamps);
 }

@@ -1,6 +1,7 @@
 #include "plugin/Jobs.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <charconv>
@@ -126,13 +127,63 @@ std::string UniqueSuffix() {
   return buf;
 }
 
+FileMark MarkFile(const std::string& path) {
+  FileMark mark;
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0) return mark;
+  mark.exists = true;
+  mark.device = uint64_t(st.st_dev);
+  mark.inode = uint64_t(st.st_ino);
+  mark.size = int64_t(st.st_size);
+#ifdef __APPLE__
+  mark.modifiedNs = int64_t(st.st_mtimespec.tv_sec) * 1000000000 + st.st_mtimespec.tv_nsec;
+  mark.changedNs = int64_t(st.st_ctimespec.tv_sec) * 1000000000 + st.st_ctimespec.tv_nsec;
+#else
+  mark.modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  mark.changedNs = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+#endif
+  return mark;
+}
+
+bool WrittenSince(const FileMark& mark, const std::string& path) {
+  const FileMark now = MarkFile(path);
+  if (!now.exists) return false;
+  return !mark.exists || now.device != mark.device || now.inode != mark.inode ||
+         now.size != mark.size || now.modifiedNs != mark.modifiedNs ||
+         now.changedNs != mark.changedNs;
+}
+
+HelperMarks MarkHelperFiles(const HelperFiles& files) {
+  HelperMarks marks;
+  marks.output = MarkFile(files.output);
+  marks.errorFile = MarkFile(files.errorFile);
+  return marks;
+}
+
+int JudgeLostRun(const HelperFiles& files, const HelperMarks& before) {
+  // The helper replaces its output only once everything is written, and
+  // never on a failure: a new one is a complete result.
+  if (!files.output.empty() && WrittenSince(before.output, files.output)) return 0;
+  if (!files.errorFile.empty() && WrittenSince(before.errorFile, files.errorFile))
+    return kRunWaitFailed;
+  return kRunSignalled;
+}
+
 int RunHelper(const std::string& helper, const std::vector<std::string>& args,
-              double timeoutSeconds, JobSlot& slot) {
+              const HelperFiles& files, double timeoutSeconds, const std::atomic<bool>* cancel) {
+  const HelperMarks before = MarkHelperFiles(files);
   RunInfo info;
-  const int status = RunProcess(helper, args, timeoutSeconds, &slot.cancel, true, false, &info);
-  if (status == kRunSignalled)
+  int status = RunProcess(helper, args, timeoutSeconds, cancel, true, false, &info);
+  if (info.statusLost) {
+    status = JudgeLostRun(files, before);
+    if (status == kRunSignalled)
+      LogMsg("import helper (pid %d) ended without a result or a reason; the host took its "
+             "exit status",
+             info.pid);
+  } else if (status == kRunSignalled) {
     LogMsg("import helper (pid %d) ended by signal %d (%s)", info.pid, info.signal,
            SignalName(info.signal));
+  }
   // A helper that did not end by itself had no chance to remove its own files.
   if (status == kRunCancelled || status == kRunTimedOut || status == kRunSignalled ||
       status == kRunWaitFailed)

@@ -1,7 +1,9 @@
 // What every background job shares: finishing its slot exactly once, and the
-// import helper runs around it (finding the helper, temporary names, reasons
-// of a failed run). Also the texts the host thread builds from a result.
+// import helper runs around it (finding the helper, temporary names, judging
+// a run whose exit status the host took, reasons of a failed run). Also the
+// texts the host thread builds from a result.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,14 +66,54 @@ std::string UniqueSuffix();
 std::string HelperErrorText(int status, const std::string& errorFile, double timeoutSeconds,
                             const char* signalText = nullptr);
 
-// Runs the import helper for a job: in its own process group (a kill ends
-// whatever it started), killed on the slot's cancel flag or after
-// timeoutSeconds. A run that did not end by itself (cancelled, timed out,
-// ended by a signal, killed after a failed wait) may leave temporaries
-// behind: they are removed from the cache folder by the helper's process id.
-// A signal is logged. Returns the RunProcess result.
+// The files a helper run answers through: its output, written atomically and
+// only on success, and its error file ("" when the run has none).
+struct HelperFiles {
+  std::string output;
+  std::string errorFile;
+};
+
+// A file's identity and times, or its absence: an atomic replacement always
+// gives a new identity, so a file that still matches was not written since.
+struct FileMark {
+  bool exists = false;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t modifiedNs = 0;
+  int64_t changedNs = 0;
+};
+
+FileMark MarkFile(const std::string& path);
+
+// True when path is there and is not the file that mark describes.
+bool WrittenSince(const FileMark& mark, const std::string& path);
+
+// The helper files as they were before a run.
+struct HelperMarks {
+  FileMark output;
+  FileMark errorFile;
+};
+
+HelperMarks MarkHelperFiles(const HelperFiles& files);
+
+// The result of a helper run whose exit status was lost to a host that reaps
+// children itself, judged by what the run left behind: a new output is a
+// success (0); a new error file a failure that the file explains
+// (kRunWaitFailed); neither an unexpected end, as by a crash (kRunSignalled).
+// A file that was there before the run and is unchanged counts for nothing.
+int JudgeLostRun(const HelperFiles& files, const HelperMarks& before);
+
+// Runs the import helper: in its own process group (a kill ends whatever it
+// started), killed once *cancel is set (null: never) or after timeoutSeconds.
+// A run whose status the host took is judged by its files (JudgeLostRun),
+// so callers see the same results in such a host as in any other. A run
+// that did not end by itself (cancelled, timed out, ended by a signal or
+// unexpectedly, killed after a failed wait) may leave temporaries behind:
+// they are removed from the cache and support folders by the helper's
+// process id. A signal is logged. Returns the RunProcess result.
 int RunHelper(const std::string& helper, const std::vector<std::string>& args,
-              double timeoutSeconds, JobSlot& slot);
+              const HelperFiles& files, double timeoutSeconds, const std::atomic<bool>* cancel);
 
 // Removes what the helper with process id pid left in the cache and support
 // folders: the temporaries of its atomic writes ("*.tmp<pid>_*") and the

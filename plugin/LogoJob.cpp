@@ -46,7 +46,8 @@ bool GetPicture(const LogoJobTask& task, RGBAImage& picture, std::string& error)
   const std::string errorFile = cacheFile + UniqueSuffix() + ".err";
   const std::vector<std::string> args = {"--logo", task.path, "--out", cacheFile,
                                          "--err",  errorFile};
-  const int status = RunHelper(helper, args, kLogoHelperSeconds, *task.slot);
+  const int status =
+      RunHelper(helper, args, {cacheFile, errorFile}, kLogoHelperSeconds, &task.slot->cancel);
   if (status != 0) {
     // A crash in a decoder reads as the picture mode's own failure.
     error = HelperErrorText(status, errorFile, kLogoHelperSeconds,

@@ -84,7 +84,8 @@ bool HelperRings(const TextJobTask& task, std::vector<Ring>& rings, std::string&
       "--textfile", textFile,        "--spacing", FixedText(task.letterSpacing),
       "--line",    FixedText(task.lineSpacing), "--out", contourFile,
       "--err",     errorFile};
-  const int status = RunHelper(helper, args, timeout, *task.slot);
+  const int status =
+      RunHelper(helper, args, {contourFile, errorFile}, timeout, &task.slot->cancel);
   RemoveFile(textFile);
   if (status != 0) {
     // A crash reads as the font's own failure.

@@ -66,6 +66,52 @@ TEST(RunProcess, Results) {
       EXPECT_LT(NowSeconds() - t0, 3.0) << c.name;
       EXPECT_EQ(info.pid > 0, c.expect != kRunNotStarted) << c.name;
       EXPECT_EQ(info.signal, c.expect == kRunSignalled ? SIGSEGV : 0) << c.name;
+      EXPECT_FALSE(info.statusLost) << c.name;
+    }
+  }
+}
+
+// A host that ignores SIGCHLD (and hands that on to what it starts) has its
+// children reaped by the kernel: an ended child's status is gone and is
+// reported as lost, while a kill on time-out or cancel keeps its own result.
+// Each case runs in a forked process, so the test program keeps its own
+// handling of SIGCHLD.
+TEST(RunProcess, HostThatIgnoresSigchld) {
+  const std::string dir = test::MakeTempDir("sigchld");
+  const struct {
+    const char* name;
+    const char* program;
+    std::vector<std::string> args;
+    double timeout;
+    bool cancel;
+    int expect;
+    bool lost;
+  } cases[] = {
+      {"exit 0", "/bin/sh", {"-c", "exit 0"}, 10, false, kRunWaitFailed, true},
+      {"exit 3", "/bin/sh", {"-c", "exit 3"}, 10, false, kRunWaitFailed, true},
+      {"segfault", "/bin/sh", {"-c", "kill -SEGV $$"}, 10, false, kRunWaitFailed, true},
+      {"ends after a while", "/bin/sh", {"-c", "sleep 0.2"}, 10, false, kRunWaitFailed, true},
+      {"time-out", "/bin/sleep", {"5"}, 0.2, false, kRunTimedOut, false},
+      {"cancel", "/bin/sleep", {"5"}, 10, true, kRunCancelled, false},
+      {"missing program", "/nonexistent/program", {}, 10, false, kRunNotStarted, false},
+  };
+  for (const bool bound : {false, true}) {
+    for (const auto& c : cases) {
+      const std::string what = std::string(c.name) + (bound ? ", bound" : "");
+      const std::string report = dir + "/" + std::to_string(&c - cases) + (bound ? "b" : "s");
+      const int ran = test::RunInChild(10, [&] {
+        signal(SIGCHLD, SIG_IGN);
+        const std::atomic<bool> flag{c.cancel};
+        RunInfo info;
+        const int r = RunProcess(c.program, c.args, c.timeout, &flag, false, bound, &info);
+        // A killed child is gone once the call returns.
+        const bool gone = info.pid <= 0 || kill(info.pid, 0) != 0;
+        std::ofstream(report) << r << ' ' << info.statusLost << ' ' << gone;
+        return 0;
+      });
+      ASSERT_EQ(ran, 0) << what;
+      EXPECT_EQ(Slurp(report), std::to_string(c.expect) + ' ' + (c.lost ? '1' : '0') + " 1")
+          << what;
     }
   }
 }

@@ -1,9 +1,18 @@
 // Running the plug-ins in the test host and reading what Info showed.
 #pragma once
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace dvk::test {
 
@@ -17,21 +26,73 @@ inline std::string PluginPath(bool sourceEdition) {
          (sourceEdition ? "TarvexOlvane.so" : "DravikOlvane.so");
 }
 
-// Runs a host command line made with --info-changes and returns the Info
-// texts it printed, in order.
-inline std::vector<std::string> RunInfoTrace(const std::string& command) {
+// The Info texts in what a host run with --info-changes printed, in order.
+inline std::vector<std::string> InfoTraceOf(const std::string& output) {
   std::vector<std::string> trace;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return trace;
-  char buf[4096];
-  while (std::fgets(buf, sizeof(buf), pipe)) {
-    std::string line = buf;
-    if (!line.empty() && line.back() == '\n') line.pop_back();
+  size_t start = 0;
+  while (start < output.size()) {
+    size_t end = output.find('\n', start);
+    if (end == std::string::npos) end = output.size();
+    const std::string line = output.substr(start, end - start);
+    start = end + 1;
     const size_t at = line.find(": Info: ");
     if (line.rfind("frame ", 0) == 0 && at != std::string::npos) trace.push_back(line.substr(at + 8));
   }
-  pclose(pipe);
   return trace;
+}
+
+// Runs a host command line made with --info-changes and returns the Info
+// texts it printed, in order.
+inline std::vector<std::string> RunInfoTrace(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {};
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof(buf), pipe)) > 0) output.append(buf, n);
+  pclose(pipe);
+  return InfoTraceOf(output);
+}
+
+// Runs argv (the program first) as a host that ignores SIGCHLD would start
+// it: that setting passes on across exec, and the kernel then takes the exit
+// status of every child the program starts. No shell comes in between, as a
+// shell would set SIGCHLD back. HOME is home; standard error is dropped.
+// Returns what the program printed on standard output.
+inline std::string RunIgnoringSigchld(const std::vector<std::string>& argv,
+                                      const std::string& home) {
+  std::vector<std::string> env = {"HOME=" + home};
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "HOME=", 5) != 0) env.emplace_back(*e);
+  std::vector<char*> args, envp;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  args.push_back(nullptr);
+  envp.push_back(nullptr);
+  int out[2];
+  if (pipe(out) != 0) return "";
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (dup2(out[1], 1) < 0 || null < 0 || dup2(null, 2) < 0) _exit(127);
+    close(out[0]);
+    close(out[1]);
+    signal(SIGCHLD, SIG_IGN);
+    execve(args[0], args.data(), envp.data());
+    _exit(127);
+  }
+  close(out[1]);
+  std::string output;
+  if (pid > 0) {
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof(buf))) > 0 || (n < 0 && errno == EINTR))
+      if (n > 0) output.append(buf, size_t(n));
+    waitpid(pid, nullptr, 0);
+  }
+  close(out[0]);
+  return output;
 }
 
 // "Ready - " and a count with a comma before every group of three digits.

@@ -1,13 +1,17 @@
 // The frame shared by every background job: completing a slot, the texts of
-// a failed helper run, temporary names and the numbers written for the host
-// and into helper command lines.
+// a failed helper run, helper runs in a host that takes their exit status,
+// temporary names and the numbers written for the host and into helper
+// command lines.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/Files.h"
 #include "core/Paths.h"
@@ -94,6 +98,110 @@ TEST(RemoveHelperLeftovers, OnlyThatHelpersTemporariesAndScripts) {
       EXPECT_EQ(!FileExists(JoinPath(folder, c.name)), c.removed) << folder << "/" << c.name;
       RemoveFile(JoinPath(folder, c.name));
     }
+  }
+}
+
+// A run whose exit status the host took is judged by the files it wrote;
+// what an earlier run left there counts for nothing, however alike.
+TEST(JudgeLostRun, ByTheFilesTheRunWrote) {
+  const std::string dir = test::MakeTempDir("judge");
+  struct Case {
+    const char* name;
+    bool errorNamed;                   // the run has an error file
+    bool outputBefore, errorBefore;    // left by an earlier run
+    bool writesOutput, writesError;    // written by this run, atomically
+    int expect;
+  };
+  const Case cases[] = {
+      {"new output", true, false, false, true, false, 0},
+      {"new error file", true, false, false, false, true, kRunWaitFailed},
+      {"nothing", true, false, false, false, false, kRunSignalled},
+      {"output and error file", true, false, false, true, true, 0},
+      {"old output only", true, true, false, false, false, kRunSignalled},
+      {"old output, new error file", true, true, false, false, true, kRunWaitFailed},
+      {"old output replaced by the same bytes", true, true, false, true, false, 0},
+      {"old error file only", true, false, true, false, false, kRunSignalled},
+      {"old error file replaced", true, false, true, false, true, kRunWaitFailed},
+      {"no error file, new output", false, false, false, true, false, 0},
+      {"no error file, old output only", false, true, false, false, false, kRunSignalled},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string stem = dir + "/run" + std::to_string(n++);
+    const HelperFiles files = {stem + ".out", c.errorNamed ? stem + ".err" : ""};
+    const std::string output = "the same bytes", reason = "font: no outlines";
+    auto write = [&](bool outputFile, bool errorFile) {
+      return (!outputFile || WriteFileAtomic(files.output, output.data(), output.size())) &&
+             (!errorFile || WriteFileAtomic(files.errorFile, reason.data(), reason.size()));
+    };
+    ASSERT_TRUE(write(c.outputBefore, c.errorBefore)) << c.name;
+    const HelperMarks before = MarkHelperFiles(files);
+    ASSERT_TRUE(write(c.writesOutput, c.writesError)) << c.name;
+    const int status = JudgeLostRun(files, before);
+    EXPECT_EQ(status, c.expect) << c.name;
+    if (status == kRunWaitFailed) {
+      EXPECT_EQ(HelperErrorText(status, files.errorFile, 30), reason) << c.name;
+    }
+  }
+}
+
+// What a caller makes of a helper run: success, or the reason it shows.
+std::string Outcome(int status, const std::string& errorFile) {
+  return status == 0 ? "success" : HelperErrorText(status, errorFile, 30, "the job's own text");
+}
+
+// A host that ignores SIGCHLD hands that on to what it starts; there the
+// kernel takes every helper's exit status. Each run must still end as it
+// does in any other host, also with the output of an earlier run in place.
+TEST(RunHelper, SameOutcomeInAHostThatIgnoresSigchld) {
+  const std::string dir = test::MakeTempDir("reaping_host");
+  const std::string writes = "printf new > \"$2.tmp\" && mv \"$2.tmp\" \"$2\"";
+  const std::string fails = "printf 'font: no outlines' > \"$4\"; exit 5";
+  struct Case {
+    const char* name;
+    std::string body;  // the fake helper, run with --out file --err file
+    bool oldOutput;
+    double timeout;
+    bool cancel;
+  };
+  const Case cases[] = {
+      {"writes its output", writes, false, 10, false},
+      {"replaces an old output", writes, true, 10, false},
+      {"fails with a reason", fails, false, 10, false},
+      {"fails, an old output in place", fails, true, 10, false},
+      {"crashes", "kill -SEGV $$", false, 10, false},
+      {"crashes, an old output in place", "kill -SEGV $$", true, 10, false},
+      {"times out", "sleep 30", false, 0.3, false},
+      {"cancelled", "sleep 30", true, 10, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string helper = test::FakeHelper("reaping_helper", c.body);
+    const std::string stem = dir + "/run" + std::to_string(n++);
+    const HelperFiles files = {stem + ".out", stem + ".err"};
+    const std::vector<std::string> args = {"--out", files.output, "--err", files.errorFile};
+    const std::atomic<bool> cancel{c.cancel};
+    auto fresh = [&] {
+      RemoveFile(files.output);
+      RemoveFile(files.errorFile);
+      return !c.oldOutput || test::WriteText(files.output, "old");
+    };
+
+    ASSERT_TRUE(fresh());
+    const std::string expected =
+        Outcome(RunHelper(helper, args, files, c.timeout, &cancel), files.errorFile);
+
+    ASSERT_TRUE(fresh());
+    const std::string report = stem + ".report";
+    const int ran = test::RunInChild(20, [&] {
+      signal(SIGCHLD, SIG_IGN);
+      const int status = RunHelper(helper, args, files, c.timeout, &cancel);
+      return test::WriteText(report, Outcome(status, files.errorFile)) ? 0 : 1;
+    });
+    ASSERT_EQ(ran, 0) << c.name;
+    std::vector<uint8_t> got;
+    ASSERT_TRUE(ReadFile(report, got, 4096)) << c.name;
+    EXPECT_EQ(std::string(got.begin(), got.end()), expected) << c.name;
   }
 }
 
