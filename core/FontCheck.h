@@ -12,6 +12,12 @@
 
 namespace dvk {
 
+// Pair kerning: the entries the check reads (lookups, subtables, coverage
+// ranges, pair sets), and the steps one kerning call of the library may take;
+// a layout makes up to some hundreds of calls. Real fonts stay far below both.
+constexpr uint64_t kMaxKernWalk = uint64_t(1) << 20;
+constexpr uint64_t kMaxKernCallSteps = uint64_t(1) << 16;
+
 // One table as the library finds it: the first directory record with the tag.
 // offset 0 means absent, as the library sees it.
 struct FontTable {
@@ -24,6 +30,11 @@ struct FontTables {
   FontTable cmap, loca, head, glyf, hhea, hmtx, kern, gpos, maxp, cff;
   int numGlyphs = 0;
   int locaFormat = 0;  // 0 short offsets, 1 long
+  // False when the library's pair kerning would cost far more per call than
+  // in any real font: the font is then laid out without kerning.
+  bool kerning = true;
+  uint32_t kernWalk = 0;  // GPOS entries the check read, up to where it stopped
+  uint32_t kernCallSteps = 0;  // steps of one kerning call, as far as counted
 };
 
 // What a glyph outline costs the library, once checked.
@@ -49,6 +60,9 @@ struct CffBytes {
 // glyph's font dictionary).
 struct CffGlyphCode {
   CffBytes charstrings, globalSubrs, localSubrs;
+  // Entries and bytes the library reads to find the local subroutines, on
+  // each run of the charstring (a CID font's FDSelect and dictionaries).
+  uint64_t lookupWalk = 0;
 };
 
 // Checks the table directory entries and the tables the library reads when it
