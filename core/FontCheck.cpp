@@ -267,7 +267,7 @@ CsEnd RunCharstring(const CffGlyphCode& code, int glyph, CsPen& c) {
   constexpr CsEnd kGivenUp = CsEnd::kGivenUp;
   const CsBuf globalSubrs{code.globalSubrs.p, int64_t(code.globalSubrs.size), 0};
   const CsBuf localSubrs{code.localSubrs.p, int64_t(code.localSubrs.size), 0};
-  bool inHeader = true;
+  bool inHeader = true, localsFound = false;
   int64_t maskBits = 0;
   int depth = 0, sp = 0;
   float s[48];
@@ -355,6 +355,9 @@ CsEnd RunCharstring(const CffGlyphCode& code, int glyph, CsPen& c) {
       }
       case 0x0A:  // callsubr
       case 0x1D: {  // callgsubr
+        // The library finds the local subroutines at the first local call.
+        if (b0 == 0x0A && !localsFound) c.work += code.lookupWalk;
+        localsFound = localsFound || b0 == 0x0A;
         if (sp < 1) return kGivenUp;
         const int v = int(s[--sp]);
         if (depth >= 10) return kGivenUp;
@@ -440,7 +443,6 @@ bool CheckGlyph(const FontTables& t, int glyph, std::vector<GlyphFacts>& facts) 
 bool CheckCharstring(const CffGlyphCode& code, int glyph, GlyphFacts& f) {
   f = GlyphFacts();
   CsPen pen;
-  pen.work = code.lookupWalk;
   const CsEnd end = RunCharstring(code, glyph, pen);
   // Points are converted as they are drawn, also when the library gives up later.
   if (end == CsEnd::kRefused || pen.outside || pen.vertices > kMaxGlyphVertices) {

@@ -60,8 +60,8 @@ struct CffBytes {
 // glyph's font dictionary).
 struct CffGlyphCode {
   CffBytes charstrings, globalSubrs, localSubrs;
-  // Entries and bytes the library reads to find the local subroutines, on
-  // each run of the charstring (a CID font's FDSelect and dictionaries).
+  // Entries and bytes the library reads to find the local subroutines, at
+  // the first local call of each run (a CID font's FDSelect and dictionaries).
   uint64_t lookupWalk = 0;
 };
 
