@@ -52,7 +52,8 @@ struct FontCtx {
   int FindGlyph(uint32_t codepoint) const;
   // Advance width in font units.
   int Advance(int glyph) const;
-  // Pair kerning adjustment in font units (GPOS pairs, else the kern table).
+  // Pair kerning adjustment in font units (GPOS pairs, else the kern table);
+  // 0 throughout for a font whose kerning the checks left out as too costly.
   int Kerning(int glyph1, int glyph2) const;
   // Replaces outline with the glyph's contours; empty when it has none. False,
   // with outline empty, when the glyph's outline is damaged or would cost far
