@@ -4,8 +4,9 @@
 // it is fetched. A font that passes can be read by the library without
 // reading outside the tables, recursing without end, drawing points past its
 // 16-bit vertices, or spending more than a bounded time and memory on one
-// glyph. The CFF table's structure is checked next to the library's own
-// reader (FontCtx.cpp).
+// glyph or one kerning call; kerning that would cost more is left out. The
+// layout tables are checked in FontCheckTables.cpp, the CFF table's structure
+// next to the library's own reader (FontCtx.cpp).
 #pragma once
 #include <cstdint>
 #include <vector>
