@@ -262,7 +262,8 @@ CffGlyphCode CffCode(const stbtt_fontinfo& fi, int glyph) {
   const bool cid = fi.fdselect.size != 0;
   const stbtt__buf local = cid ? stbtt__cid_get_glyph_subrs(&fi, glyph) : fi.subrs;
   auto bytes = [](const stbtt__buf& b) { return CffBytes{b.data, uint64_t(b.size)}; };
-  return {bytes(fi.charstrings), bytes(fi.gsubrs), bytes(local), cid ? CidLookupWalk(fi, glyph) : 0};
+  return {bytes(fi.charstrings), bytes(fi.gsubrs), bytes(local),
+          cid ? CidLookupWalk(fi, glyph) : 0};
 }
 
 }  // namespace

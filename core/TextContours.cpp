@@ -93,7 +93,8 @@ bool BuildTextContours(const uint8_t* fontData, uint64_t fontSize, const uint8_t
     const double dx = align == 1 ? 0.0 : align == 2 ? -line.width : -line.width / 2;
     const double dy = -double(i) * lineHeight;
     for (const Item& item : line.items) {
-      bool read = item.font->GlyphShape(item.glyph, outline, &workLeft) && outline.size() <= verticesLeft;
+      bool read = item.font->GlyphShape(item.glyph, outline, &workLeft) &&
+                  outline.size() <= verticesLeft;
       if (read && !outline.empty()) {
         verticesLeft -= outline.size();
         read = Flatten(outline, UnitScale(*item.font), item.x + dx, dy, tol, rings, pointsLeft);

@@ -153,7 +153,8 @@ TEST(FontDamage, RealGlyphsPassTheOutlineBounds) {
     }
   }
   EXPECT_GT(glyphs, 200000u);
-  std::printf("most GPOS entries read %llu, kerning call steps %llu, glyph work %llu, visits %llu\n",
+  std::printf("most GPOS entries read %llu, kerning call steps %llu, glyph work %llu, "
+              "visits %llu\n",
               (unsigned long long)kernWalk, (unsigned long long)kernCall,
               (unsigned long long)work, (unsigned long long)visits);
   EXPECT_LE(kernWalk * 16, kMaxKernWalk);

@@ -221,8 +221,10 @@ std::vector<HostileFont> HostileFonts() {
       {"cff-subr-tree-30.otf", false, false, 0, true},   // 8 * 10^13 lines
       {"cff-points-past-int.otf", false, false, 0, true},
       {"cff-heavy-glyph.otf", false, true, 98305, true},  // a move and 4^6 * 24 lines
-      {"glyf-composite-64.ttf", false, true, 64 * 255, true},  // 254 points and the closing line each
-      {"glyf-composite-4095.ttf", false, false, 0, true},  // 4,095 parts, each appended by copying all before
+      // 254 points and the closing line each
+      {"glyf-composite-64.ttf", false, true, 64 * 255, true},
+      // 4,095 parts, each appended by copying all before
+      {"glyf-composite-4095.ttf", false, false, 0, true},
       // 2^20 records of a missing glyph, walked on every use.
       {"glyf-composite-missing.ttf", false, false, 0, true},
       // Sound alone; 400 of them copy 1.6 billion vertices.
