@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <initializer_list>
+
+#include "core/FontCheckBytes.h"
 
 namespace dvk {
 namespace {
@@ -21,179 +22,11 @@ constexpr uint64_t kMaxGlyphWork = 1u << 22;
 constexpr uint64_t kMaxCharstringWork = 1u << 20;
 // Largest coordinate the library's 16-bit vertices hold, with room for rounding.
 constexpr double kMaxReach = 32766.0;
-// Pair-kerning subtables and pair sets the library may walk per kerning call.
-constexpr uint64_t kMaxKernWork = 1u << 20;
 
-uint32_t U16(const uint8_t* p) { return (uint32_t(p[0]) << 8) | p[1]; }
-int32_t S16(const uint8_t* p) { return int16_t(uint16_t(U16(p))); }
-uint32_t U32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-
-// A table's bytes; every read asks first whether [at, at + n) lies inside.
-struct Span {
-  const uint8_t* p = nullptr;
-  uint64_t len = 0;
-  bool Has(uint64_t at, uint64_t n) const { return at <= len && n <= len - at; }
-  uint32_t U16At(uint64_t at) const { return U16(p + at); }
-};
-
-Span SpanOf(const FontTables& t, const FontTable& table) {
-  return {t.data + table.offset, table.length};
-}
-
-FontTable FindTable(const uint8_t* data, uint64_t faceOffset, const char* tag) {
-  const uint64_t numTables = U16(data + faceOffset + 4);
-  for (uint64_t i = 0; i < numTables; ++i) {
-    const uint8_t* rec = data + faceOffset + 12 + 16 * i;
-    if (std::memcmp(rec, tag, 4) == 0) return {U32(rec + 8), U32(rec + 12)};
-  }
-  return {};
-}
-
-// The character map subtable the library picks: the last Windows Unicode
-// (encoding 1 or 10) or Unicode-platform record. Its reads stay inside the
-// cmap table; glyph indices out of range are the caller's to refuse.
-bool CheckCmap(const Span& cmap) {
-  if (!cmap.Has(0, 4)) return false;
-  const uint64_t numTables = cmap.U16At(2);
-  if (!cmap.Has(4, 8 * numTables)) return false;
-  uint64_t sub = 0;
-  bool found = false;
-  for (uint64_t i = 0; i < numTables; ++i) {
-    const uint64_t rec = 4 + 8 * i;
-    const uint32_t platform = cmap.U16At(rec);
-    const uint32_t encoding = cmap.U16At(rec + 2);
-    if (platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10))) {
-      sub = U32(cmap.p + rec + 4);
-      found = true;
-    }
-  }
-  if (!found || sub == 0 || !cmap.Has(sub, 2)) return false;
-  const Span s{cmap.p + sub, cmap.len - sub};
-  switch (s.U16At(0)) {
-    case 0: {
-      if (!s.Has(0, 4)) return false;
-      const uint64_t bytes = s.U16At(2);
-      return bytes <= 6 || s.Has(0, bytes);
-    }
-    case 6:
-      return s.Has(0, 10) && s.Has(10, 2 * uint64_t(s.U16At(8)));
-    case 4: {
-      if (!s.Has(0, 14)) return false;
-      const uint64_t segs = s.U16At(6) >> 1;
-      const uint64_t searchRange = s.U16At(8) >> 1;
-      const uint64_t rangeShift = s.U16At(12) >> 1;
-      if (segs == 0 || !s.Has(0, 16 + 8 * segs)) return false;
-      // The library's binary search steps by the stored search fields; with
-      // these two it stays among the segments whatever the entry selector.
-      if (rangeShift + std::max<uint64_t>(searchRange, 1) > segs) return false;
-      const uint64_t ends = 14, starts = 16 + 2 * segs, rangeOffsets = 16 + 6 * segs;
-      for (uint64_t k = 0; k < segs; ++k) {
-        const uint64_t offset = s.U16At(rangeOffsets + 2 * k);
-        const uint64_t first = s.U16At(starts + 2 * k), last = s.U16At(ends + 2 * k);
-        if (offset == 0 || first > last) continue;
-        const uint64_t at = rangeOffsets + 2 * k + offset;
-        if (!s.Has(at, 2 * (last - first + 1))) return false;
-      }
-      return true;
-    }
-    case 12:
-    case 13:
-      return s.Has(0, 16) && s.Has(16, 12 * uint64_t(U32(s.p + 12)));
-    default:
-      return true;  // the library maps nothing through it and reads no further
-  }
-}
-
-bool CheckKern(const Span& kern) {
-  if (!kern.Has(0, 4)) return false;
-  if (kern.U16At(2) < 1) return true;
-  if (!kern.Has(0, 10)) return false;
-  if (kern.U16At(8) != 1) return true;
-  return kern.Has(0, 12) && kern.Has(18, 6 * uint64_t(kern.U16At(10)));
-}
-
-// Highest coverage index a coverage table can give, or -1 for none.
-bool CoverageMax(const Span& g, uint64_t at, int64_t& maxIndex) {
-  maxIndex = -1;
-  if (!g.Has(at, 2)) return false;
-  const uint32_t format = g.U16At(at);
-  if (format == 1) {
-    if (!g.Has(at, 4)) return false;
-    const uint64_t count = g.U16At(at + 2);
-    if (!g.Has(at + 4, 2 * count)) return false;
-    maxIndex = int64_t(count) - 1;
-  } else if (format == 2) {
-    if (!g.Has(at, 4)) return false;
-    const uint64_t count = g.U16At(at + 2);
-    if (!g.Has(at + 4, 6 * count)) return false;
-    for (uint64_t r = 0; r < count; ++r) {
-      const uint64_t rec = at + 4 + 6 * r;
-      const int64_t first = g.U16At(rec), last = g.U16At(rec + 2), index = g.U16At(rec + 4);
-      if (first <= last) maxIndex = std::max(maxIndex, index + last - first);
-    }
-  }
-  return true;
-}
-
-bool CheckClassDef(const Span& g, uint64_t at) {
-  if (!g.Has(at, 2)) return false;
-  const uint32_t format = g.U16At(at);
-  if (format == 1) return g.Has(at, 6) && g.Has(at + 6, 2 * uint64_t(g.U16At(at + 4)));
-  if (format == 2) return g.Has(at, 4) && g.Has(at + 4, 6 * uint64_t(g.U16At(at + 2)));
-  return true;
-}
-
-// Every pair adjustment subtable the library may walk, with the reads it makes.
-bool CheckGpos(const Span& g) {
-  if (!g.Has(0, 4)) return false;
-  if (g.U16At(0) != 1 || g.U16At(2) != 0) return true;
-  if (!g.Has(0, 10)) return false;
-  const uint64_t list = g.U16At(8);
-  if (!g.Has(list, 2)) return false;
-  const uint64_t lookups = g.U16At(list);
-  if (!g.Has(list + 2, 2 * lookups)) return false;
-  uint64_t work = 0;
-  for (uint64_t i = 0; i < lookups; ++i) {
-    const uint64_t lookup = list + g.U16At(list + 2 + 2 * i);
-    if (!g.Has(lookup, 6)) return false;
-    if (g.U16At(lookup) != 2) continue;
-    const uint64_t subtables = g.U16At(lookup + 4);
-    if (!g.Has(lookup + 6, 2 * subtables)) return false;
-    for (uint64_t k = 0; k < subtables; ++k) {
-      const uint64_t t = lookup + g.U16At(lookup + 6 + 2 * k);
-      if (++work > kMaxKernWork || !g.Has(t, 4)) return false;
-      int64_t maxIndex = -1;
-      if (!CoverageMax(g, t + g.U16At(t + 2), maxIndex)) return false;
-      if (maxIndex < 0) continue;
-      const uint32_t format = g.U16At(t);
-      if (format != 1 && format != 2) continue;
-      if (!g.Has(t, 8)) return false;
-      if (g.U16At(t + 4) != 4 || g.U16At(t + 6) != 0) continue;
-      if (format == 1) {
-        if (!g.Has(t, 10)) return false;
-        const uint64_t pairSets = g.U16At(t + 8);
-        // The library reads a pair set's offset before comparing the index
-        // with the count: the coverage must not reach past the pair sets.
-        if (uint64_t(maxIndex) >= pairSets || !g.Has(t + 10, 2 * pairSets)) return false;
-        work += pairSets;
-        if (work > kMaxKernWork) return false;
-        for (uint64_t s = 0; s < pairSets; ++s) {
-          const uint64_t set = t + g.U16At(t + 10 + 2 * s);
-          if (!g.Has(set, 2) || !g.Has(set + 2, 4 * uint64_t(g.U16At(set)))) return false;
-        }
-      } else {
-        if (!g.Has(t, 16)) return false;
-        if (!CheckClassDef(g, t + g.U16At(t + 8)) || !CheckClassDef(g, t + g.U16At(t + 10)))
-          return false;
-        const uint64_t classes1 = g.U16At(t + 12), classes2 = g.U16At(t + 14);
-        if (!g.Has(t + 16, 2 * classes1 * classes2)) return false;
-      }
-    }
-  }
-  return true;
-}
+using fontcheck::S16;
+using fontcheck::Span;
+using fontcheck::U16;
+using fontcheck::U32;
 
 bool GlyphRange(const FontTables& t, int glyph, uint64_t& start, uint64_t& end) {
   const uint8_t* loca = t.data + t.loca.offset;
@@ -297,12 +130,17 @@ Verdict CheckCompositeGlyph(const FontTables& t, const Span& g, int depth,
     }
     at += 2 * scales;
     more = (flags & 32) != 0;
-    if (part >= t.numGlyphs) continue;  // the library gives such a part no outline
+    // The library reads every record and looks its glyph up on each use, also
+    // one past the font's glyphs, which gives no outline.
+    ++f.visits;
+    ++work;
+    if (f.visits > kMaxGlyphVisits) return kDamaged;
+    if (part >= t.numGlyphs) continue;
     const Verdict v = Check(t, part, depth + 1, facts);
     if (v != Verdict::kSound) return v;
     const GlyphFacts& p = facts[size_t(part)];
     f.height = uint8_t(std::max<int>(f.height, p.height + 1));
-    f.visits += p.visits;
+    f.visits += p.visits - 1;
     f.vertices += p.vertices;
     work += p.work + f.vertices;
     if (f.height > kMaxGlyphHeight || f.visits > kMaxGlyphVisits ||
@@ -429,7 +267,7 @@ CsEnd RunCharstring(const CffGlyphCode& code, int glyph, CsPen& c) {
   constexpr CsEnd kGivenUp = CsEnd::kGivenUp;
   const CsBuf globalSubrs{code.globalSubrs.p, int64_t(code.globalSubrs.size), 0};
   const CsBuf localSubrs{code.localSubrs.p, int64_t(code.localSubrs.size), 0};
-  bool inHeader = true;
+  bool inHeader = true, localsFound = false;
   int64_t maskBits = 0;
   int depth = 0, sp = 0;
   float s[48];
@@ -517,6 +355,9 @@ CsEnd RunCharstring(const CffGlyphCode& code, int glyph, CsPen& c) {
       }
       case 0x0A:  // callsubr
       case 0x1D: {  // callgsubr
+        // The library finds the local subroutines at the first local call.
+        if (b0 == 0x0A && !localsFound) c.work += code.lookupWalk;
+        localsFound = localsFound || b0 == 0x0A;
         if (sp < 1) return kGivenUp;
         const int v = int(s[--sp]);
         if (depth >= 10) return kGivenUp;
@@ -592,42 +433,6 @@ CsEnd RunCharstring(const CffGlyphCode& code, int glyph, CsPen& c) {
 }
 
 }  // namespace
-
-bool CheckFontTables(const uint8_t* data, uint64_t size, uint64_t faceOffset, FontTables& t) {
-  // The library keeps offsets, and sums of offsets, in int.
-  if (size > (uint64_t(1) << 30)) return false;
-  t = FontTables();
-  t.data = data;
-  t.cmap = FindTable(data, faceOffset, "cmap");
-  t.loca = FindTable(data, faceOffset, "loca");
-  t.head = FindTable(data, faceOffset, "head");
-  t.glyf = FindTable(data, faceOffset, "glyf");
-  t.hhea = FindTable(data, faceOffset, "hhea");
-  t.hmtx = FindTable(data, faceOffset, "hmtx");
-  t.kern = FindTable(data, faceOffset, "kern");
-  t.gpos = FindTable(data, faceOffset, "GPOS");
-  t.maxp = FindTable(data, faceOffset, "maxp");
-  t.cff = FindTable(data, faceOffset, "CFF ");
-  if (!t.cmap.offset || !t.head.offset || !t.hhea.offset || !t.hmtx.offset || !t.maxp.offset)
-    return false;
-  if (t.head.length < 54 || t.hhea.length < 36 || t.maxp.length < 6) return false;
-  t.numGlyphs = int(U16(data + t.maxp.offset + 4));
-  if (t.numGlyphs < 1) return false;
-  const uint64_t longMetrics = U16(data + t.hhea.offset + 34);
-  if (longMetrics < 1 || t.hmtx.length < 4 * std::min<uint64_t>(longMetrics, t.numGlyphs))
-    return false;
-  if (t.glyf.offset) {
-    t.locaFormat = int(U16(data + t.head.offset + 50));
-    if (!t.loca.offset || t.locaFormat > 1) return false;
-    if (t.loca.length < uint64_t(t.numGlyphs + 1) * (t.locaFormat == 0 ? 2 : 4)) return false;
-  } else if (!t.cff.offset) {
-    return false;
-  }
-  if (!CheckCmap(SpanOf(t, t.cmap))) return false;
-  // The library prefers GPOS pair kerning and reads the kern table only without it.
-  if (t.gpos.offset) return CheckGpos(SpanOf(t, t.gpos));
-  return !t.kern.offset || CheckKern(SpanOf(t, t.kern));
-}
 
 bool CheckGlyph(const FontTables& t, int glyph, std::vector<GlyphFacts>& facts) {
   if (glyph < 0 || glyph >= t.numGlyphs) return false;

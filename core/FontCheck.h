@@ -4,13 +4,20 @@
 // it is fetched. A font that passes can be read by the library without
 // reading outside the tables, recursing without end, drawing points past its
 // 16-bit vertices, or spending more than a bounded time and memory on one
-// glyph. The CFF table's structure is checked next to the library's own
-// reader (FontCtx.cpp).
+// glyph or one kerning call; kerning that would cost more is left out. The
+// layout tables are checked in FontCheckTables.cpp, the CFF table's structure
+// next to the library's own reader (FontCtx.cpp).
 #pragma once
 #include <cstdint>
 #include <vector>
 
 namespace dvk {
+
+// Pair kerning: the entries the check reads (lookups, subtables, coverage
+// ranges, pair sets), and the steps one kerning call of the library may take;
+// a layout makes up to some hundreds of calls. Real fonts stay far below both.
+constexpr uint64_t kMaxKernWalk = uint64_t(1) << 20;
+constexpr uint64_t kMaxKernCallSteps = uint64_t(1) << 16;
 
 // One table as the library finds it: the first directory record with the tag.
 // offset 0 means absent, as the library sees it.
@@ -24,6 +31,11 @@ struct FontTables {
   FontTable cmap, loca, head, glyf, hhea, hmtx, kern, gpos, maxp, cff;
   int numGlyphs = 0;
   int locaFormat = 0;  // 0 short offsets, 1 long
+  // False when the library's pair kerning would cost far more per call than
+  // in any real font: the font is then laid out without kerning.
+  bool kerning = true;
+  uint32_t kernWalk = 0;  // GPOS entries the check read, up to where it stopped
+  uint32_t kernCallSteps = 0;  // steps of one kerning call, as far as counted
 };
 
 // What a glyph outline costs the library, once checked.
@@ -49,6 +61,9 @@ struct CffBytes {
 // glyph's font dictionary).
 struct CffGlyphCode {
   CffBytes charstrings, globalSubrs, localSubrs;
+  // Entries and bytes the library reads to find the local subroutines, at
+  // the first local call of each run (a CID font's FDSelect and dictionaries).
+  uint64_t lookupWalk = 0;
 };
 
 // Checks the table directory entries and the tables the library reads when it

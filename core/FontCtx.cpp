@@ -135,13 +135,22 @@ stbtt__buf CffRange(const uint8_t* cff, int64_t from, int64_t to) {
   return stbtt__new_buf(cff + from, size_t(to - from));
 }
 
-// The private dictionary and its local subroutines, as stbtt__get_subrs finds them.
-bool CffSubrsInside(const uint8_t* cff, int64_t len, stbtt__buf fontDict) {
+// Dictionary bytes and FDSelect entries the set-up walks, here and in the
+// library, at most: real fonts have some hundreds.
+constexpr int64_t kMaxCffSetupWalk = 1 << 20;
+
+// The private dictionary and its local subroutines, as stbtt__get_subrs finds
+// them; walk counts the bytes of both dictionaries.
+bool CffSubrsInside(const uint8_t* cff, int64_t len, stbtt__buf fontDict, int64_t& walk) {
   stbtt_uint32 priv[2] = {0, 0}, subrs = 0;
+  walk += fontDict.size;
+  if (walk > kMaxCffSetupWalk) return false;
   stbtt__dict_get_ints(&fontDict, 18, 2, priv);
   if (!priv[1] || !priv[0]) return true;
   const int64_t at = priv[1], size = priv[0];
   if (at + size > len) return false;
+  walk += size;
+  if (walk > kMaxCffSetupWalk) return false;
   stbtt__buf dict = CffRange(cff, at, at + size);
   stbtt__dict_get_ints(&dict, 19, 1, &subrs);
   return !subrs || CffIndexEnd(cff, len, at + subrs) >= 0;
@@ -150,13 +159,13 @@ bool CffSubrsInside(const uint8_t* cff, int64_t len, stbtt__buf fontDict) {
 // A CID font's dictionaries and the choice of one per glyph: every choice
 // names a dictionary that exists.
 bool CffFontDictsInside(const uint8_t* cff, int64_t len, int64_t fdArray, int64_t fdSelect,
-                        int64_t glyphs) {
+                        int64_t glyphs, int64_t& walk) {
   int64_t dicts = 0;
   const int64_t end = CffIndexEnd(cff, len, fdArray, &dicts);
   if (end < 0 || dicts < 1 || fdSelect >= len) return false;
   const stbtt__buf index = CffRange(cff, fdArray, end);
   for (int64_t i = 0; i < dicts; ++i)
-    if (!CffSubrsInside(cff, len, stbtt__cff_index_get(index, int(i)))) return false;
+    if (!CffSubrsInside(cff, len, stbtt__cff_index_get(index, int(i)), walk)) return false;
   stbtt__buf select = CffRange(cff, fdSelect, len);
   const int format = stbtt__buf_get8(&select);
   if (format == 0) {
@@ -164,6 +173,8 @@ bool CffFontDictsInside(const uint8_t* cff, int64_t len, int64_t fdArray, int64_
       if (stbtt__buf_get8(&select) >= dicts) return false;
   } else if (format == 3) {
     const int ranges = int(stbtt__buf_get16(&select));
+    walk += ranges;
+    if (walk > kMaxCffSetupWalk) return false;
     stbtt__buf_get16(&select);
     for (int i = 0; i < ranges; ++i) {
       if (stbtt__buf_get8(&select) >= dicts) return false;
@@ -181,6 +192,9 @@ bool CffInside(const uint8_t* cff, int64_t len, int& charstringCount) {
   const int64_t globalSubrs = CffIndexEnd(cff, len, strings);
   if (globalSubrs < 0 || CffIndexEnd(cff, len, globalSubrs) < 0) return false;
   const stbtt__buf topDict = stbtt__cff_index_get(CffRange(cff, topDicts, strings), 0);
+  // The library walks the top dictionary once for each entry it looks up.
+  int64_t walk = topDict.size;
+  if (walk > kMaxCffSetupWalk) return false;
   stbtt__buf dict = topDict;
   stbtt_uint32 charstrings = 0, fdArray = 0, fdSelect = 0;
   stbtt__dict_get_ints(&dict, 17, 1, &charstrings);
@@ -188,8 +202,8 @@ bool CffInside(const uint8_t* cff, int64_t len, int& charstringCount) {
   stbtt__dict_get_ints(&dict, 0x100 | 37, 1, &fdSelect);
   int64_t count = 0;
   if (!charstrings || CffIndexEnd(cff, len, charstrings, &count) < 0) return false;
-  if (!CffSubrsInside(cff, len, topDict)) return false;
-  if (fdArray && !CffFontDictsInside(cff, len, fdArray, fdSelect, count)) return false;
+  if (!CffSubrsInside(cff, len, topDict, walk)) return false;
+  if (fdArray && !CffFontDictsInside(cff, len, fdArray, fdSelect, count, walk)) return false;
   charstringCount = int(count);
   return true;
 }
@@ -211,12 +225,45 @@ void ClampCff(stbtt_fontinfo& fi, const uint8_t* cff, int64_t len) {
     ClampCffBuffer(*b, cff, len);
 }
 
+// What stbtt__cid_get_glyph_subrs reads for glyph: the FDSelect ranges up to
+// the glyph's, its font dictionary and that dictionary's private one.
+uint64_t CidLookupWalk(const stbtt_fontinfo& fi, int glyph) {
+  stbtt__buf select = fi.fdselect;
+  stbtt__buf_seek(&select, 0);
+  uint64_t walk = 1;
+  int fd = -1;
+  const int format = stbtt__buf_get8(&select);
+  if (format == 0) {
+    stbtt__buf_skip(&select, glyph);
+    fd = stbtt__buf_get8(&select);
+  } else if (format == 3) {
+    const int ranges = int(stbtt__buf_get16(&select));
+    int start = int(stbtt__buf_get16(&select));
+    for (int i = 0; i < ranges; ++i, ++walk) {
+      const int v = stbtt__buf_get8(&select);
+      const int end = int(stbtt__buf_get16(&select));
+      if (glyph >= start && glyph < end) {
+        fd = v;
+        break;
+      }
+      start = end;
+    }
+  }
+  stbtt__buf dict = stbtt__cff_index_get(fi.fontdicts, fd);
+  walk += uint64_t(dict.size);
+  stbtt_uint32 priv[2] = {0, 0};
+  stbtt__dict_get_ints(&dict, 18, 2, priv);
+  if (priv[1] && priv[0]) walk += priv[0];
+  return walk;
+}
+
 // The bytes the library runs for glyph, as its charstring reader finds them.
 CffGlyphCode CffCode(const stbtt_fontinfo& fi, int glyph) {
-  const stbtt__buf local =
-      fi.fdselect.size ? stbtt__cid_get_glyph_subrs(&fi, glyph) : fi.subrs;
+  const bool cid = fi.fdselect.size != 0;
+  const stbtt__buf local = cid ? stbtt__cid_get_glyph_subrs(&fi, glyph) : fi.subrs;
   auto bytes = [](const stbtt__buf& b) { return CffBytes{b.data, uint64_t(b.size)}; };
-  return {bytes(fi.charstrings), bytes(fi.gsubrs), bytes(local)};
+  return {bytes(fi.charstrings), bytes(fi.gsubrs), bytes(local),
+          cid ? CidLookupWalk(fi, glyph) : 0};
 }
 
 }  // namespace
@@ -274,11 +321,12 @@ int FontCtx::Advance(int glyph) const {
 }
 
 int FontCtx::Kerning(int glyph1, int glyph2) const {
+  if (!tables.kerning) return 0;
   if (glyph1 < 0 || glyph1 >= glyphCount || glyph2 < 0 || glyph2 >= glyphCount) return 0;
   return stbtt_GetGlyphKernAdvance(info.get(), glyph1, glyph2);
 }
 
-bool FontCtx::GlyphShape(int glyph, std::vector<GlyphVertex>& outline) const {
+bool FontCtx::GlyphShape(int glyph, std::vector<GlyphVertex>& outline, uint64_t* workLeft) const {
   outline.clear();
   if (glyph < 0 || glyph >= glyphCount) return false;
   const bool cff = tables.glyf.offset == 0;
@@ -292,8 +340,13 @@ bool FontCtx::GlyphShape(int glyph, std::vector<GlyphVertex>& outline) const {
   }
   // An outline the checks found empty (a CFF one also when the library gives
   // up on its charstring) is not run again.
-  const uint32_t most = glyphFacts[size_t(glyph)].vertices;
+  const GlyphFacts& facts = glyphFacts[size_t(glyph)];
+  const uint32_t most = facts.vertices;
   if (most == 0) return true;
+  if (workLeft != nullptr) {
+    if (facts.work > *workLeft) return false;
+    *workLeft -= facts.work;
+  }
   // Everything that may fail is set up before the library runs.
   outline.reserve(most);
   OutlineHeap heap;

@@ -52,12 +52,15 @@ struct FontCtx {
   int FindGlyph(uint32_t codepoint) const;
   // Advance width in font units.
   int Advance(int glyph) const;
-  // Pair kerning adjustment in font units (GPOS pairs, else the kern table).
+  // Pair kerning adjustment in font units (GPOS pairs, else the kern table);
+  // 0 throughout for a font whose kerning the checks left out as too costly.
   int Kerning(int glyph1, int glyph2) const;
   // Replaces outline with the glyph's contours; empty when it has none. False,
   // with outline empty, when the glyph's outline is damaged or would cost far
-  // more time or memory than any real glyph.
-  bool GlyphShape(int glyph, std::vector<GlyphVertex>& outline) const;
+  // more time or memory than any real glyph. With workLeft, the steps the
+  // library takes for the outline are taken from it, and a glyph that needs
+  // more than is left is refused before the library runs.
+  bool GlyphShape(int glyph, std::vector<GlyphVertex>& outline, uint64_t* workLeft = nullptr) const;
 };
 
 }  // namespace dvk

@@ -87,12 +87,14 @@ bool BuildTextContours(const uint8_t* fontData, uint64_t fontSize, const uint8_t
   const double tol = em / 1500.0;
   std::vector<GlyphVertex> outline;
   size_t verticesLeft = kMaxTextPoints, pointsLeft = kMaxTextPoints;
+  uint64_t workLeft = kMaxTextWork;
   for (size_t i = 0; i < lines.size(); ++i) {
     const Line& line = lines[i];
     const double dx = align == 1 ? 0.0 : align == 2 ? -line.width : -line.width / 2;
     const double dy = -double(i) * lineHeight;
     for (const Item& item : line.items) {
-      bool read = item.font->GlyphShape(item.glyph, outline) && outline.size() <= verticesLeft;
+      bool read = item.font->GlyphShape(item.glyph, outline, &workLeft) &&
+                  outline.size() <= verticesLeft;
       if (read && !outline.empty()) {
         verticesLeft -= outline.size();
         read = Flatten(outline, UnitScale(*item.font), item.x + dx, dy, tol, rings, pointsLeft);

@@ -19,6 +19,11 @@ constexpr int kMaxTextCodepoints = 400;
 // minutes of work or the memory cap.
 constexpr size_t kMaxTextPoints = size_t(1) << 22;
 
+// Most steps the library may take building the outlines of one layout
+// (vertices written and copied, composite records read, charstring operators
+// run): a glyph it rebuilds for every use cannot add up to seconds.
+constexpr uint64_t kMaxTextWork = uint64_t(1) << 23;
+
 // Lays out text (UTF-8, see DecodeText) and writes the rings of every glyph,
 // by line, glyph and contour, in text units: one unit is the full height
 // (ascent - descent) of the glyph's font, y up, first baseline at y = 0.
@@ -32,7 +37,7 @@ constexpr size_t kMaxTextPoints = size_t(1) << 22;
 // rings is emptied first. On failure returns false with error set to
 // "font cannot be read" (also when a glyph of the text has a damaged outline,
 // or one that would cost far more time or memory than any real glyph, or
-// when the text's glyphs together pass kMaxTextPoints)
+// when the text's glyphs together pass kMaxTextPoints or kMaxTextWork)
 // or "no visible characters"; error is untouched on success.
 // Pure: several calls may run at once with their own outputs.
 bool BuildTextContours(const uint8_t* fontData, uint64_t fontSize, const uint8_t* fallbackData,

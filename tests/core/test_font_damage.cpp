@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -60,20 +61,23 @@ TEST(FontDamage, EachDamageGivesFontCannotBeRead) {
 
 // Glyphs that would keep the library busy for seconds to forever, make it
 // ask for gigabytes or convert points past int are refused before it runs;
-// their modest twins are drawn in full.
+// their modest twins are drawn in full. Kerning that would walk without end
+// is left out, and the text drawn unkerned.
 TEST(FontDamage, CostlyGlyphsAreRefused) {
   for (const test::HostileFont& c : test::HostileFonts()) {
     const std::vector<uint8_t> font = Slurp(c.path);
     ASSERT_FALSE(font.empty()) << c.path;
     std::vector<Ring> rings;
     std::string error;
-    EXPECT_EQ(Lay(font, "AA", rings, error), c.accepted) << c.path;
+    EXPECT_EQ(Lay(font, c.text, rings, error), c.accepted) << c.path;
     EXPECT_EQ(error, c.accepted ? "" : "font cannot be read") << c.path;
     EXPECT_TRUE(RingsSane(rings)) << c.path;
     FontCtx ctx;
-    ASSERT_TRUE(ctx.Init(font.data(), font.size(), 0)) << c.path;
+    ASSERT_EQ(ctx.Init(font.data(), font.size(), 0), c.setUp) << c.path;
+    if (!c.setUp) continue;
+    EXPECT_EQ(ctx.tables.kerning, c.kerning) << c.path;
     std::vector<GlyphVertex> outline(3);
-    EXPECT_EQ(ctx.GlyphShape(ctx.FindGlyph('A'), outline), c.accepted) << c.path;
+    EXPECT_EQ(ctx.GlyphShape(ctx.FindGlyph('A'), outline), c.vertices > 0) << c.path;
     EXPECT_EQ(outline.size(), c.vertices) << c.path;
   }
 }
@@ -111,7 +115,8 @@ std::vector<std::string> FilesIn(const std::string& dir, const std::string& suff
 // Every glyph of the built-in and the system fonts (glyf, CFF, a collection)
 // passes the outline bounds, and a CFF outline has exactly the vertices its
 // run before the library counted: the library writes them into a block of
-// that size.
+// that size. Their kerning passes the kerning bounds, and a text of their
+// costliest glyph the layout's work bound, each with room to spare.
 TEST(FontDamage, RealGlyphsPassTheOutlineBounds) {
   std::vector<std::vector<uint8_t>> fonts;
   for (const FontEntry& f : kFonts) fonts.emplace_back(f.data, f.data + f.size);
@@ -126,21 +131,35 @@ TEST(FontDamage, RealGlyphsPassTheOutlineBounds) {
   fonts.push_back(Slurp("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"));
   ASSERT_FALSE(fonts.back().empty()) << "missing test font wqy-microhei.ttc";
   size_t glyphs = 0;
+  uint64_t kernWalk = 0, kernCall = 0, work = 0, visits = 0;
   for (size_t i = 0; i < fonts.size(); ++i) {
     for (int face = 0; face < (i + 1 == fonts.size() ? 2 : 1); ++face) {
       FontCtx ctx;
       ASSERT_TRUE(ctx.Init(fonts[i].data(), fonts[i].size(), face)) << i;
+      EXPECT_TRUE(ctx.tables.kerning) << i;
+      kernWalk = std::max<uint64_t>(kernWalk, ctx.tables.kernWalk);
+      kernCall = std::max<uint64_t>(kernCall, ctx.tables.kernCallSteps);
       const bool cff = ctx.tables.glyf.offset == 0;
       std::vector<GlyphVertex> outline;
       for (int g = 0; g < ctx.glyphCount; ++g, ++glyphs) {
         ASSERT_TRUE(ctx.GlyphShape(g, outline)) << "font " << i << " face " << face << " glyph " << g;
+        const GlyphFacts& f = ctx.glyphFacts[size_t(g)];
         if (cff) {
-          EXPECT_EQ(outline.size(), ctx.glyphFacts[size_t(g)].vertices) << i << " glyph " << g;
+          EXPECT_EQ(outline.size(), f.vertices) << i << " glyph " << g;
         }
+        work = std::max<uint64_t>(work, f.work);
+        visits = std::max<uint64_t>(visits, f.visits);
       }
     }
   }
   EXPECT_GT(glyphs, 200000u);
+  std::printf("most GPOS entries read %llu, kerning call steps %llu, glyph work %llu, "
+              "visits %llu\n",
+              (unsigned long long)kernWalk, (unsigned long long)kernCall,
+              (unsigned long long)work, (unsigned long long)visits);
+  EXPECT_LE(kernWalk * 16, kMaxKernWalk);
+  EXPECT_LE(kernCall * 16, kMaxKernCallSteps);
+  EXPECT_LE(work * kMaxTextCodepoints * 4, kMaxTextWork);
 }
 
 // Inputs that crashed the font reader, made it read outside the font or kept

@@ -154,8 +154,8 @@ TEST(Tvximport, DamagedFontsFailWithTheirMessage) {
 // with the font's message; their modest twins are laid out.
 TEST(Tvximport, CostlyGlyphsEndTheRunInTime) {
   const std::string dir = test::MakeTempDir("costly");
-  test::WriteText(dir + "/t.txt", "AA");
   for (const test::HostileFont& c : test::HostileFonts()) {
+    test::WriteText(dir + "/t.txt", c.text);
     RemoveFile(dir + "/o.dvkc");
     RemoveFile(dir + "/e.err");
     std::string err;

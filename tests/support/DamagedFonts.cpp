@@ -207,24 +207,42 @@ std::vector<DamagedFont> DamagedFonts() {
 }
 
 std::vector<HostileFont> HostileFonts() {
+  const std::string kLong(400, 'A');
   const struct {
     const char* file;
+    bool longText;
     bool accepted;
     size_t vertices;
+    bool kerning;
   } kCases[] = {
-      {"cff-subr-tree-2.otf", true, 2049},  // a move and 4 * 2^9 lines
-      {"cff-subr-tree-6.otf", false, 0},    // 40 million lines
-      {"cff-subr-tree-8.otf", false, 0},    // 537 million lines, 7.5 GB of vertices
-      {"cff-subr-tree-30.otf", false, 0},   // 8 * 10^13 lines
-      {"cff-points-past-int.otf", false, 0},
-      {"cff-heavy-glyph.otf", true, 98305},  // a move and 4^6 * 24 lines
-      {"glyf-composite-64.ttf", true, 64 * 255},  // 254 points and the closing line each
-      {"glyf-composite-4095.ttf", false, 0},      // 4,095 parts, each appended by copying all before
+      {"cff-subr-tree-2.otf", false, true, 2049, true},  // a move and 4 * 2^9 lines
+      {"cff-subr-tree-6.otf", false, false, 0, true},    // 40 million lines
+      {"cff-subr-tree-8.otf", false, false, 0, true},    // 537 million lines, 7.5 GB of vertices
+      {"cff-subr-tree-30.otf", false, false, 0, true},   // 8 * 10^13 lines
+      {"cff-points-past-int.otf", false, false, 0, true},
+      {"cff-heavy-glyph.otf", false, true, 98305, true},  // a move and 4^6 * 24 lines
+      // 254 points and the closing line each
+      {"glyf-composite-64.ttf", false, true, 64 * 255, true},
+      // 4,095 parts, each appended by copying all before
+      {"glyf-composite-4095.ttf", false, false, 0, true},
+      // 2^20 records of a missing glyph, walked on every use.
+      {"glyf-composite-missing.ttf", false, false, 0, true},
+      // Sound alone; 400 of them copy 1.6 billion vertices.
+      {"glyf-composite-copies.ttf", true, false, 1280 * 4, true},
+      // Sound alone; 400 of them run 520 million operators.
+      {"cff-busy-glyph.otf", true, false, 4, true},
+      // Sound alone; 400 of them walk 600 MB of private dictionary.
+      {"cff-cid-private.otf", true, false, 4, true},
+      {"cff-cid-dicts.otf", false, false, 0, true},  // the set-up walks 4 GB of dictionaries
+      // Every kerning call searches 2^20 subtables: drawn unkerned.
+      {"gpos-shared-ranges.ttf", true, true, 4, false},
+      {"gpos-shared-glyphs.ttf", true, true, 4, false},
   };
   std::vector<HostileFont> out;
   for (const auto& c : kCases)
-    out.push_back({SourcePath(std::string("tests/core/data/hostile-fonts/") + c.file), c.accepted,
-                   c.vertices});
+    out.push_back({SourcePath(std::string("tests/core/data/hostile-fonts/") + c.file),
+                   c.longText ? kLong : "AA", c.accepted, c.vertices, c.kerning,
+                   std::strcmp(c.file, "cff-cid-dicts.otf") != 0});
   return out;
 }
 

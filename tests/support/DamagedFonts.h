@@ -21,13 +21,20 @@ extern const char* const kDamagedFontText;
 // CFF font /usr/share/fonts/opentype/urw-base35/C059-Bold.otf.
 std::vector<DamagedFont> DamagedFonts();
 
-// A sound font whose one glyph, "A", costs the outline reader far more than
-// any real glyph (tests/core/data/make_hostile_fonts.py), or a modest one of
-// the same making. vertices: the outline's size when it is accepted.
+// A sound font whose one glyph, "A", or whose kerning costs the font reader
+// far more than any real font (tests/core/data/make_hostile_fonts.py), or a
+// modest one of the same making. text: "AA", or 400 letters where the cost
+// comes from repeating the glyph or the kerning call; accepted: whether that
+// text is laid out; vertices: "A"'s outline size when the glyph is accepted
+// alone (0 when it is refused); kerning: whether the font keeps its kerning;
+// setUp: whether the font can be set up at all.
 struct HostileFont {
   std::string path;
+  std::string text;
   bool accepted = false;
   size_t vertices = 0;
+  bool kerning = true;
+  bool setUp = true;
 };
 
 std::vector<HostileFont> HostileFonts();
