@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "helper/DataUrl.h"
+#include "helper/Fail.h"
 #include "helper/ImageDecode.h"
 #include "helper/PictureWatch.h"
+#include "helper/SvgTextCheck.h"
 
 namespace dvk {
 
@@ -80,13 +82,9 @@ void UnpremultiplyBgra(uint8_t* p, size_t pixelCount) {
   }
 }
 
-bool RasterizeSvg(const uint8_t* bytes, size_t size, RGBAImage& out, std::string& error) {
-  out = RGBAImage();
-  // Refused from its header, a picture costs no decoding at all. The watch
-  // below counts every picture librsvg decodes, also those the scan cannot
-  // see (inside other pictures, behind entities).
-  if (HoldsPictureOver(bytes, size, kMaxDecodedPixels)) return Fail(out, error, kPictureTooBigText);
-  SvgSession s;
+namespace {
+
+bool Draw(SvgSession& s, const uint8_t* bytes, size_t size, RGBAImage& out, std::string& error) {
   // The pictures of one SVG share the budget of one picture given directly:
   // librsvg keeps each decoded until the drawing ends.
   if (!StartPictureWatch(s.pictures, kMaxDecodedPixels))
@@ -159,6 +157,23 @@ bool RasterizeSvg(const uint8_t* bytes, size_t size, RGBAImage& out, std::string
                 size_t(width) * 4);
   UnpremultiplyBgra(out.pixels.data(), size_t(width) * height);
   return true;
+}
+
+}  // namespace
+
+bool RasterizeSvg(const uint8_t* bytes, size_t size, RGBAImage& out, std::string& error) {
+  out = RGBAImage();
+  // Refused from its header, a picture costs no decoding at all. The watch
+  // counts every picture librsvg decodes, also those the scan cannot see
+  // (inside other pictures, behind entities).
+  if (HoldsPictureOver(bytes, size, kMaxDecodedPixels)) return Fail(out, error, kPictureTooBigText);
+  // Text librsvg cannot lay out makes it panic.
+  if (!SvgTextFits(bytes, size)) return Fail(out, error, "this SVG could not be drawn");
+  SvgSession s;
+  // A panic that still comes ends the run here, before the session's
+  // destructor hands the half-unwound handle back to librsvg.
+  return ContainForeign(kStatusPicture, "this SVG could not be drawn",
+                        [&] { return Draw(s, bytes, size, out, error); });
 }
 
 }  // namespace dvk
