@@ -55,8 +55,10 @@ int64_t DeclaredPixels(const uint8_t* bytes, size_t size) {
   if (pixels >= 0) return pixels;
   int w = 0, h = 0, n = 0;
   const int len = size > size_t(INT_MAX) ? INT_MAX : int(size);  // headers sit at the start
-  if (!stbi_info_from_memory(bytes, len, &w, &h, &n) || w <= 0 || h <= 0) return -1;
-  return int64_t(w) * int64_t(h);
+  if (!stbi_info_from_memory(bytes, len, &w, &h, &n)) return -1;
+  const int64_t width = w, height = h < 0 ? -int64_t(h) : h;  // a BMP stored top row first
+  if (width <= 0 || height <= 0) return -1;
+  return width * height;
 }
 
 }  // namespace dvk

@@ -170,15 +170,47 @@ double KeywordSize(const std::string& word, double parent) {
   return -1.0;
 }
 
-// One word of a value: a keyword or a number with its unit.
-double WordSize(const std::string& word, double parent) {
+bool Digit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether text is a whole CSS number: strtod also reads "5." and "0x10",
+// which CSS reads otherwise.
+bool CssNumber(const std::string& text) {
+  size_t i = 0, digits = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  while (i < text.size() && Digit(text[i])) ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    size_t fraction = 0;
+    for (++i; i < text.size() && Digit(text[i]); ++i) ++fraction;
+    if (fraction == 0) return false;
+    digits += fraction;
+  }
+  if (digits == 0) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    size_t exponent = 0;
+    for (; i < text.size() && Digit(text[i]); ++i) ++exponent;
+    if (exponent == 0) return false;
+  }
+  return i == text.size();
+}
+
+// One word of a value: a keyword or a number with its unit. known tells
+// whether the unit or keyword is one librsvg reads.
+double WordSize(const std::string& word, double parent, bool& known) {
+  known = false;
   if (word.empty()) return -1.0;
   const char c = word[0];
-  if (!((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-')) return KeywordSize(word, parent);
+  if (!((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-')) {
+    const double size = KeywordSize(word, parent);
+    known = size >= 0.0;
+    return size;
+  }
   char* end = nullptr;
   const double v = std::strtod(word.c_str(), &end);
   if (end == word.c_str() || std::isnan(v)) return -1.0;
   const std::string unit = end;
+  known = std::isfinite(v) && v >= 0.0 && CssNumber(word.substr(0, size_t(end - word.c_str())));
   double scale;
   if (unit.empty() || unit == "px") scale = 1.0;
   else if (unit == "in") scale = 96.0;
@@ -189,7 +221,10 @@ double WordSize(const std::string& word, double parent) {
   else if (unit == "em") scale = parent;
   else if (unit == "ex") scale = parent / 2.0;
   else if (unit == "%") scale = parent / 100.0;
-  else scale = std::fmax(96.0, parent);  // a unit librsvg may learn: the largest reading
+  else {
+    known = false;
+    scale = std::fmax(96.0, parent);  // a unit librsvg may learn: the largest reading
+  }
   return std::fabs(v) * scale;
 }
 
@@ -251,16 +286,22 @@ bool ParseFontRules(const std::string& sheet, int depth, std::vector<FontRule>& 
   return ok;
 }
 
-double DeclaredFontSize(const FontDeclaration& d, double parent) {
-  const std::string value = Lower(d.value);
-  if (!d.shorthand) return WordSize(value, parent);
+double DeclaredFontSize(const FontDeclaration& d, double parent, bool* sure) {
+  const std::string value = Lower(Trim(d.value));
+  bool known = false;
+  if (sure) *sure = false;
+  if (!d.shorthand) {
+    const double size = WordSize(value, parent, known);
+    if (sure) *sure = known;
+    return size;
+  }
   // font: [style] [variant] [weight] [stretch] size[/line-height] family.
   // Every word is read as a size; the family's may be quoted.
   double best = -1.0;
   for (const std::string& part : SplitOutside(value, " \t\n\r\f,")) {
     const std::string word = part.substr(0, part.find('/'));
     if (word.empty() || word[0] == '"' || word[0] == '\'') continue;
-    best = std::fmax(best, WordSize(word, parent));
+    best = std::fmax(best, WordSize(word, parent, known));
   }
   return best;
 }

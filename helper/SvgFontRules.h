@@ -38,7 +38,9 @@ bool ParseFontRules(const std::string& sheet, int depth, std::vector<FontRule>& 
 
 // The largest size a declaration can give in user units, for a parent whose
 // size is at most parent; negative when it sets none (not a size, or a
-// value librsvg would drop).
-double DeclaredFontSize(const FontDeclaration& d, double parent);
+// value librsvg would drop). sure, when given, tells whether the value is
+// one librsvg certainly takes (a font-size of a known unit or keyword), so
+// that the inherited size is not in play.
+double DeclaredFontSize(const FontDeclaration& d, double parent, bool* sure = nullptr);
 
 }  // namespace dvk

@@ -174,6 +174,7 @@ struct Element {
   xmlNodePtr node;
   size_t parent;  // index in the list; npos for the root
   bool inText;    // text, or inside text: its characters are laid out
+  size_t own;     // declarations[0, own) are the element's own, the rest from sheets
   std::vector<FontDeclaration> declarations;
 };
 
@@ -221,20 +222,22 @@ double Bound(const uint8_t* bytes, size_t size, double base, int nesting) {
   std::unordered_map<xmlNodePtr, size_t> at;
   std::unordered_map<std::string, std::vector<size_t>> ids;  // an id may be given twice
   ForEachElement(root, [&](xmlNodePtr n) {
-    Element e{n, std::string::npos, false, {}};
+    Element e{n, std::string::npos, false, 0, {}};
     const auto parent = at.find(n->parent);
     if (parent != at.end()) e.parent = parent->second;
     const std::string name = Lower(Name(n)), id = Attr(n, "id");
     e.inText = name == "text" || (e.parent != std::string::npos && elements[e.parent].inText);
-    // Presentation attributes, then the sheets, then the inline style: all
-    // are candidates, as the bound does not rank them.
+    // The element's own declarations (presentation attributes, inline
+    // style), then those of the sheets: all are candidates, as the bound
+    // does not rank them.
     for (const char* attr : {"font-size", "font"}) {
       const std::string v = Attr(n, attr);
       if (!v.empty()) e.declarations.push_back({attr[4] == '\0', v});
     }
-    index.Collect(name, Lower(id), ClassWords(Attr(n, "class")), e.declarations);
     const std::vector<FontDeclaration> inline_ = ParseFontDeclarations(Attr(n, "style"));
     e.declarations.insert(e.declarations.end(), inline_.begin(), inline_.end());
+    e.own = e.declarations.size();
+    index.Collect(name, Lower(id), ClassWords(Attr(n, "class")), e.declarations);
     if (!id.empty()) ids[id].push_back(elements.size());
     at.emplace(n, elements.size());
     elements.push_back(std::move(e));
@@ -250,7 +253,13 @@ double Bound(const uint8_t* bytes, size_t size, double base, int nesting) {
     for (size_t i = 0; i < elements.size(); ++i) {
       const Element& e = elements[i];
       const double parent = std::fmax(e.parent == std::string::npos ? base : sizes[e.parent], handed[i]);
+      // An own size that librsvg certainly takes leaves the inherited one out.
       double s = parent;
+      for (size_t k = 0; k < e.own; ++k) {
+        bool sure = false;
+        DeclaredFontSize(e.declarations[k], parent, &sure);
+        if (sure) s = 0.0;
+      }
       for (const FontDeclaration& d : e.declarations) s = std::fmax(s, DeclaredFontSize(d, parent));
       sizes[i] = s;
       docMax = std::fmax(docMax, s);
