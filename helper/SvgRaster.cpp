@@ -63,27 +63,6 @@ struct SvgSession {
   }
 };
 
-}  // namespace
-
-void UnpremultiplyBgra(uint8_t* p, size_t pixelCount) {
-  for (size_t i = 0; i < pixelCount; ++i, p += 4) {
-    const uint32_t a = p[3];
-    uint8_t rgb[3] = {p[2], p[1], p[0]};
-    if (a != 0 && a != 255) {
-      for (uint8_t& c : rgb) {
-        const uint32_t v = (uint32_t(c) * 255 + a / 2) / a;
-        c = uint8_t(v > 255 ? 255 : v);
-      }
-    }
-    if (a == 0) rgb[0] = rgb[1] = rgb[2] = 0;
-    p[0] = rgb[0];
-    p[1] = rgb[1];
-    p[2] = rgb[2];
-  }
-}
-
-namespace {
-
 bool Draw(SvgSession& s, const uint8_t* bytes, size_t size, RGBAImage& out, std::string& error) {
   // The pictures of one SVG share the budget of one picture given directly:
   // librsvg keeps each decoded until the drawing ends.
@@ -160,6 +139,23 @@ bool Draw(SvgSession& s, const uint8_t* bytes, size_t size, RGBAImage& out, std:
 }
 
 }  // namespace
+
+void UnpremultiplyBgra(uint8_t* p, size_t pixelCount) {
+  for (size_t i = 0; i < pixelCount; ++i, p += 4) {
+    const uint32_t a = p[3];
+    uint8_t rgb[3] = {p[2], p[1], p[0]};
+    if (a != 0 && a != 255) {
+      for (uint8_t& c : rgb) {
+        const uint32_t v = (uint32_t(c) * 255 + a / 2) / a;
+        c = uint8_t(v > 255 ? 255 : v);
+      }
+    }
+    if (a == 0) rgb[0] = rgb[1] = rgb[2] = 0;
+    p[0] = rgb[0];
+    p[1] = rgb[1];
+    p[2] = rgb[2];
+  }
+}
 
 bool RasterizeSvg(const uint8_t* bytes, size_t size, RGBAImage& out, std::string& error) {
   out = RGBAImage();
