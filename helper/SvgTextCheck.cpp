@@ -218,13 +218,14 @@ double Bound(const uint8_t* bytes, size_t size, double base, int nesting) {
   if (!sheetsRead) return kNoBound;
   const RuleIndex index(std::move(rules));
 
+  // Each node keeps its place in the list, plus one, in the field the
+  // parser leaves to its user.
   std::vector<Element> elements;
-  std::unordered_map<xmlNodePtr, size_t> at;
   std::unordered_map<std::string, std::vector<size_t>> ids;  // an id may be given twice
   ForEachElement(root, [&](xmlNodePtr n) {
     Element e{n, std::string::npos, false, 0, {}};
-    const auto parent = at.find(n->parent);
-    if (parent != at.end()) e.parent = parent->second;
+    if (n->parent && n->parent->type == XML_ELEMENT_NODE && n->parent->_private)
+      e.parent = reinterpret_cast<uintptr_t>(n->parent->_private) - 1;
     const std::string name = Lower(Name(n)), id = Attr(n, "id");
     e.inText = name == "text" || (e.parent != std::string::npos && elements[e.parent].inText);
     // The element's own declarations (presentation attributes, inline
@@ -239,7 +240,7 @@ double Bound(const uint8_t* bytes, size_t size, double base, int nesting) {
     e.own = e.declarations.size();
     index.Collect(name, Lower(id), ClassWords(Attr(n, "class")), e.declarations);
     if (!id.empty()) ids[id].push_back(elements.size());
-    at.emplace(n, elements.size());
+    n->_private = reinterpret_cast<void*>(uintptr_t(elements.size()) + 1);
     elements.push_back(std::move(e));
   });
 
