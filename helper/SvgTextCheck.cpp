@@ -2,6 +2,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <limits>
@@ -21,6 +22,7 @@ constexpr double kInitialFontSize = 12.0;
 constexpr double kNoBound = std::numeric_limits<double>::infinity();
 constexpr int kMaxNesting = 8;   // data: URL documents inside documents
 constexpr int kMaxPasses = 64;   // rounds of <use> handing sizes on
+constexpr size_t kMaxInflatedBytes = size_t(256) << 20;  // as much as a logo file may hold
 
 std::string Lower(std::string s) {
   for (char& c : s)
@@ -56,6 +58,8 @@ std::string Content(xmlNodePtr node) {
 
 std::string Name(xmlNodePtr node) { return node->name ? reinterpret_cast<const char*>(node->name) : ""; }
 
+bool Gzipped(const uint8_t* bytes, size_t size) { return size >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B; }
+
 // The bytes of a data: URL that hold a document (its first mark is '<'),
 // without the fragment naming an element in it.
 bool DataDocument(const std::string& href, std::vector<uint8_t>& bytes) {
@@ -64,6 +68,7 @@ bool DataDocument(const std::string& href, std::vector<uint8_t>& bytes) {
   url = url.substr(0, url.find('#'));  // as URLs are read: the first '#' starts the fragment
   std::string mime;
   if (!DecodeDataUrl(url, mime, bytes)) return false;
+  if (Gzipped(bytes.data(), bytes.size())) return true;
   size_t i = 0;
   while (i < bytes.size() && (Blank(char(bytes[i])) || bytes[i] == 0xEF || bytes[i] == 0xBB || bytes[i] == 0xBF))
     ++i;
@@ -180,6 +185,34 @@ struct Element {
 
 double Bound(const uint8_t* bytes, size_t size, double base, int nesting);
 
+
+// librsvg reads gzip-compressed documents (SVGZ) as they are; so does the
+// check. False when the stream is damaged, or (tooBig set) inflates past
+// kMaxInflatedBytes.
+bool Inflate(const uint8_t* bytes, size_t size, std::vector<uint8_t>& out, bool& tooBig) {
+  out.clear();
+  tooBig = false;
+  z_stream z{};
+  if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return false;
+  z.next_in = const_cast<Bytef*>(bytes);
+  z.avail_in = uInt(size > UINT32_MAX ? UINT32_MAX : size);
+  uint8_t chunk[1 << 16];
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    z.next_out = chunk;
+    z.avail_out = sizeof chunk;
+    rc = inflate(&z, Z_NO_FLUSH);
+    out.insert(out.end(), chunk, chunk + (sizeof chunk - z.avail_out));
+    if (out.size() > kMaxInflatedBytes) {
+      tooBig = true;
+      rc = Z_MEM_ERROR;
+    }
+    if (rc == Z_BUF_ERROR && z.avail_in == 0) break;  // the stream ends early
+  }
+  inflateEnd(&z);
+  return rc == Z_STREAM_END || rc == Z_BUF_ERROR;
+}
+
 // The documents that data: URLs bring in are drawn with at most the
 // largest size of the document that holds them.
 double NestedBound(const std::vector<Element>& elements, double docMax, int nesting) {
@@ -195,6 +228,13 @@ double NestedBound(const std::vector<Element>& elements, double docMax, int nest
 }
 
 double Bound(const uint8_t* bytes, size_t size, double base, int nesting) {
+  if (Gzipped(bytes, size)) {
+    std::vector<uint8_t> inflated;
+    bool tooBig = false;
+    if (!Inflate(bytes, size, inflated, tooBig)) return tooBig ? kNoBound : 0.0;
+    if (Gzipped(inflated.data(), inflated.size())) return 0.0;  // read once only
+    return Bound(inflated.data(), inflated.size(), base, nesting);
+  }
   if (size > size_t(std::numeric_limits<int>::max())) return 0.0;
   const DocFree parsed{xmlReadMemory(reinterpret_cast<const char*>(bytes), int(size), nullptr, nullptr,
                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)};

@@ -7,6 +7,7 @@ model whose vertex count asks for more than the memory cap. Beside them, SVG
 text that is large but still measurable. Each file is named after its case.
 """
 import base64
+import gzip
 import os
 import struct
 import sys
@@ -23,6 +24,11 @@ def svg(body, head='', size='width="100" height="100"'):
 
 def data_url(mime, text):
     return 'data:%s;base64,%s' % (mime, base64.b64encode(text.encode()).decode())
+
+
+def gzip_data_url(text):
+    data = gzip.compress(text.encode(), mtime=0)
+    return 'data:image/svg+xml;base64,%s' % base64.b64encode(data).decode()
 
 
 def nest(depth, inner):
@@ -67,7 +73,12 @@ HUGE_TEXT = {
         'image/svg+xml', '<svg xmlns="http://www.w3.org/2000/svg"><text id="t">W</text></svg>')),
     'font_image_data_url': svg('<image width="40" height="40" xlink:href="%s"/>' % data_url(
         'image/svg+xml', svg('<text font-size="1e9">W</text>'))),
+    'font_image_data_url_gzip': svg('<image width="40" height="40" xlink:href="%s"/>'
+                                    % gzip_data_url(svg('<text font-size="1e9">W</text>'))),
 }
+
+# The same, compressed as SVGZ (librsvg reads it whatever the file's name).
+HUGE_TEXT_GZIP = {'font_svgz': HUGE_TEXT['font_attr_1e9']}
 
 # Text that is large, but measurable: drawn.
 LARGE_TEXT = {
@@ -127,6 +138,9 @@ def main(folder):
     for name, text in list(HUGE_TEXT.items()) + list(LARGE_TEXT.items()):
         with open(os.path.join(folder, name + '.svg'), 'w') as f:
             f.write(text)
+    for name, text in HUGE_TEXT_GZIP.items():
+        with open(os.path.join(folder, name + '.svg'), 'wb') as f:
+            f.write(gzip.compress(text.encode(), mtime=0))
     for name, data in BIG_PICTURES.items():
         with open(os.path.join(folder, name), 'wb') as f:
             f.write(data)

@@ -58,7 +58,8 @@ TEST(OversizedInputs, UnmeasurableSvgTextIsRefused) {
         "font_attr_rtl", "font_css_1e9px", "font_css_3e6pt", "font_css_shorthand", "font_sheet_class",
         "font_sheet_element", "font_sheet_media", "font_sheet_import", "font_sheet_pi",
         "font_inherited_tspan", "font_inherited_textpath", "font_em_nested", "font_percent_tspan",
-        "font_larger_chain", "font_entity", "font_use", "font_use_data_url", "font_image_data_url"}) {
+        "font_larger_chain", "font_entity", "font_use", "font_use_data_url", "font_image_data_url",
+        "font_image_data_url_gzip", "font_svgz"}) {
     ExpectRefused({(std::string(name) + ".svg").c_str(), "--logo", 7, kCannotDraw});
   }
 }
