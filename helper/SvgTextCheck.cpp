@@ -179,12 +179,12 @@ struct Element {
   xmlNodePtr node;
   size_t parent;  // index in the list; npos for the root
   bool inText;    // text, or inside text: its characters are laid out
+  bool use;       // a <use>, which hands its size on to what it shows
   size_t own;     // declarations[0, own) are the element's own, the rest from sheets
   std::vector<FontDeclaration> declarations;
 };
 
 double Bound(const uint8_t* bytes, size_t size, double base, int nesting);
-
 
 // librsvg reads gzip-compressed documents (SVGZ) as they are; so does the
 // check. False when the stream is damaged, or (tooBig set) inflates past
@@ -263,11 +263,12 @@ double Bound(const uint8_t* bytes, size_t size, double base, int nesting) {
   std::vector<Element> elements;
   std::unordered_map<std::string, std::vector<size_t>> ids;  // an id may be given twice
   ForEachElement(root, [&](xmlNodePtr n) {
-    Element e{n, std::string::npos, false, 0, {}};
+    Element e{n, std::string::npos, false, false, 0, {}};
     if (n->parent && n->parent->type == XML_ELEMENT_NODE && n->parent->_private)
       e.parent = reinterpret_cast<uintptr_t>(n->parent->_private) - 1;
     const std::string name = Lower(Name(n)), id = Attr(n, "id");
     e.inText = name == "text" || (e.parent != std::string::npos && elements[e.parent].inText);
+    e.use = name == "use";
     // The element's own declarations (presentation attributes, inline
     // style), then those of the sheets: all are candidates, as the bound
     // does not rank them.
@@ -305,7 +306,7 @@ double Bound(const uint8_t* bytes, size_t size, double base, int nesting) {
       sizes[i] = s;
       docMax = std::fmax(docMax, s);
       if (e.inText) textMax = std::fmax(textMax, s);
-      if (Lower(Name(e.node)) != "use") continue;
+      if (!e.use) continue;
       const std::string href = Trimmed(Attr(e.node, "href"));
       if (href.empty() || href[0] != '#') continue;
       const auto targets = ids.find(href.substr(1));

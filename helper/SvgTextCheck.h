@@ -7,6 +7,7 @@
 // @import from data: URLs), relative units taken on the largest inherited
 // size, <use> passing its size on to what it shows, and the documents of
 // data: URLs taken on the largest size of the document that holds them.
+// Gzip-compressed documents are read inflated, as librsvg reads them.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -17,9 +18,11 @@ namespace dvk {
 // the font size still fits Pango's units.
 constexpr double kMaxSvgFontSize = 100000.0;
 
-// The upper bound of the font size of any text element of the document (at
-// least librsvg's initial 12); 0 when the XML cannot be parsed (librsvg will
-// not read it either); infinity when data: URL documents nest too deep.
+// The upper bound of the font size of any text element of the document, or
+// of the documents its data: URLs hold; 0 when there is no text, or the XML
+// cannot be parsed (librsvg will not read it either); infinity when data:
+// URL documents nest too deep, <use> references keep growing sizes, or a
+// gzip-compressed document inflates past 256 MiB.
 double SvgTextFontSizeBound(const uint8_t* bytes, size_t size);
 
 // False when some text may be laid out above kMaxSvgFontSize.
