@@ -32,4 +32,26 @@ extern const char* const kUsageMessage;
 // error, and returns status so callers can `return Fail(...)`.
 int Fail(int status, const std::string& message);
 
+// Reports like Fail, then ends the process at once with status: no
+// destructor, handler or library frame runs after it.
+[[noreturn]] void EndRun(int status, const char* message) noexcept;
+
+// Whether the exception being handled comes from another language's runtime
+// (a Rust panic out of librsvg). Only valid inside a catch handler.
+bool HandlingForeignException() noexcept;
+
+// Runs body. An exception of another runtime that escapes it ends the run
+// with status and message: that runtime aborts the process when the
+// exception is dropped, and rethrowing it only moves the abort further out.
+// C++ exceptions pass on unchanged.
+template <class Body>
+auto ContainForeign(int status, const char* message, Body&& body) -> decltype(body()) {
+  try {
+    return body();
+  } catch (...) {
+    if (HandlingForeignException()) EndRun(status, message);
+    throw;
+  }
+}
+
 }  // namespace dvk

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "helper/PictureHeader.h"
+
 // Our own build of the decoders, file-local: only the 8-bit formats logos and
 // model textures come in (no HDR, PIC or PNM), and a bound on the side so that a forged header cannot
 // ask for gigabytes.
@@ -79,10 +81,7 @@ bool Decode(const uint8_t* bytes, size_t size, bool bottomUp, ResizeFilter filte
 }  // namespace
 
 bool PictureTooBig(const uint8_t* bytes, size_t size) {
-  if (!bytes || size == 0 || size > size_t(INT_MAX)) return false;
-  int w = 0, h = 0, n = 0;
-  if (!stbi_info_from_memory(bytes, int(size), &w, &h, &n)) return false;
-  return int64_t(w) * int64_t(h) > kMaxDecodedPixels;
+  return DeclaredPixels(bytes, size) > kMaxDecodedPixels;
 }
 
 void FitPictureSize(int32_t w, int32_t h, int32_t& fitW, int32_t& fitH) {

@@ -97,6 +97,8 @@ int RunGuarded(const std::function<int()>& body) {
   } catch (const std::exception& e) {
     return Fail(kStatusException, std::string("this file could not be read: ") + e.what());
   } catch (...) {
+    // Another runtime's exception may be neither dropped nor rethrown.
+    if (HandlingForeignException()) EndRun(kStatusException, "this file could not be read");
     return Fail(kStatusException, "this file could not be read");
   }
 }

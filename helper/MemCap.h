@@ -42,6 +42,7 @@ uint64_t AddressSpaceBound();
 
 // Runs body and turns what escapes it into an exit status: bad_alloc 15,
 // any other exception 16 with the matching message reported through Fail.
+// An exception of another language's runtime ends the process with 16 at once.
 int RunGuarded(const std::function<int()>& body);
 
 }  // namespace dvk

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "helper/DataUrl.h"
+#include "helper/Fail.h"
 #include "helper/ImageDecode.h"
 #include "helper/PictureWatch.h"
+#include "helper/SvgTextCheck.h"
 
 namespace dvk {
 
@@ -61,32 +63,7 @@ struct SvgSession {
   }
 };
 
-}  // namespace
-
-void UnpremultiplyBgra(uint8_t* p, size_t pixelCount) {
-  for (size_t i = 0; i < pixelCount; ++i, p += 4) {
-    const uint32_t a = p[3];
-    uint8_t rgb[3] = {p[2], p[1], p[0]};
-    if (a != 0 && a != 255) {
-      for (uint8_t& c : rgb) {
-        const uint32_t v = (uint32_t(c) * 255 + a / 2) / a;
-        c = uint8_t(v > 255 ? 255 : v);
-      }
-    }
-    if (a == 0) rgb[0] = rgb[1] = rgb[2] = 0;
-    p[0] = rgb[0];
-    p[1] = rgb[1];
-    p[2] = rgb[2];
-  }
-}
-
-bool RasterizeSvg(const uint8_t* bytes, size_t size, RGBAImage& out, std::string& error) {
-  out = RGBAImage();
-  // Refused from its header, a picture costs no decoding at all. The watch
-  // below counts every picture librsvg decodes, also those the scan cannot
-  // see (inside other pictures, behind entities).
-  if (HoldsPictureOver(bytes, size, kMaxDecodedPixels)) return Fail(out, error, kPictureTooBigText);
-  SvgSession s;
+bool Draw(SvgSession& s, const uint8_t* bytes, size_t size, RGBAImage& out, std::string& error) {
   // The pictures of one SVG share the budget of one picture given directly:
   // librsvg keeps each decoded until the drawing ends.
   if (!StartPictureWatch(s.pictures, kMaxDecodedPixels))
@@ -159,6 +136,40 @@ bool RasterizeSvg(const uint8_t* bytes, size_t size, RGBAImage& out, std::string
                 size_t(width) * 4);
   UnpremultiplyBgra(out.pixels.data(), size_t(width) * height);
   return true;
+}
+
+}  // namespace
+
+void UnpremultiplyBgra(uint8_t* p, size_t pixelCount) {
+  for (size_t i = 0; i < pixelCount; ++i, p += 4) {
+    const uint32_t a = p[3];
+    uint8_t rgb[3] = {p[2], p[1], p[0]};
+    if (a != 0 && a != 255) {
+      for (uint8_t& c : rgb) {
+        const uint32_t v = (uint32_t(c) * 255 + a / 2) / a;
+        c = uint8_t(v > 255 ? 255 : v);
+      }
+    }
+    if (a == 0) rgb[0] = rgb[1] = rgb[2] = 0;
+    p[0] = rgb[0];
+    p[1] = rgb[1];
+    p[2] = rgb[2];
+  }
+}
+
+bool RasterizeSvg(const uint8_t* bytes, size_t size, RGBAImage& out, std::string& error) {
+  out = RGBAImage();
+  // Refused from its header, a picture costs no decoding at all. The watch
+  // counts every picture librsvg decodes, also those the scan cannot see
+  // (inside other pictures, behind entities).
+  if (HoldsPictureOver(bytes, size, kMaxDecodedPixels)) return Fail(out, error, kPictureTooBigText);
+  // Text librsvg cannot lay out makes it panic.
+  if (!SvgTextFits(bytes, size)) return Fail(out, error, "this SVG could not be drawn");
+  SvgSession s;
+  // A panic that still comes ends the run here, before the session's
+  // destructor hands the half-unwound handle back to librsvg.
+  return ContainForeign(kStatusPicture, "this SVG could not be drawn",
+                        [&] { return Draw(s, bytes, size, out, error); });
 }
 
 }  // namespace dvk

@@ -41,12 +41,20 @@ int RealMain(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   const ImportArgs a = ParseImportArgs(args);
   gErrFile = a.err;
+  // A panic from a library written in another language ends the run with the
+  // failure of the file's own kind (the SVG drawing names its own first).
   switch (SelectMode(a)) {
     case ImportMode::Usage: return Fail(kStatusUsage, kUsageMessage);
-    case ImportMode::ListFonts: return ListFontsMode(a.out, a.fontDir);
-    case ImportMode::Picture: return PictureMode(a);
-    case ImportMode::Text: return TextMode(a);
-    case ImportMode::Model: return ModelMode(a);
+    case ImportMode::ListFonts:
+      return ContainForeign(kStatusException, "this file could not be read",
+                            [&] { return ListFontsMode(a.out, a.fontDir); });
+    case ImportMode::Picture:
+      return ContainForeign(kStatusPicture, "this picture could not be read (use PNG, SVG or JPG)",
+                            [&] { return PictureMode(a); });
+    case ImportMode::Text:
+      return ContainForeign(kStatusFont, "font: font cannot be read", [&] { return TextMode(a); });
+    case ImportMode::Model:
+      return ContainForeign(kStatusImport, "cannot read this file", [&] { return ModelMode(a); });
   }
   return Fail(kStatusUsage, kUsageMessage);
 }

@@ -1,7 +1,10 @@
 // Runs the built tvximport program and reads back what it wrote.
 #pragma once
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -44,6 +47,37 @@ inline int RunTool(const std::vector<std::string>& args, std::string* err = null
   const int st = pclose(p);
   if (err) *err = text;
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+// How one run of the tool ended.
+struct ToolEnd {
+  bool exited = false;  // false: it died of a signal (or could not be run)
+  int status = -1;      // exit status, or the signal's number
+  double seconds = 0;
+  long peakKb = 0;
+};
+
+// Runs the tool with args, standard output and error to /dev/null.
+inline ToolEnd RunToolEnd(const std::vector<std::string>& args) {
+  ToolEnd end;
+  std::vector<char*> argv{const_cast<char*>("tvximport")};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
+    execv(ToolPath().c_str(), argv.data());
+    _exit(127);
+  }
+  int st = 0;
+  struct rusage usage = {};
+  if (pid <= 0 || wait4(pid, &st, 0, &usage) != pid) return end;
+  end.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  end.exited = WIFEXITED(st);
+  end.status = end.exited ? WEXITSTATUS(st) : WIFSIGNALED(st) ? WTERMSIG(st) : -1;
+  end.peakKb = usage.ru_maxrss;
+  return end;
 }
 
 }  // namespace dvk::test

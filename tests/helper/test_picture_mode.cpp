@@ -6,6 +6,7 @@
 
 #include "core/Files.h"
 #include "helper/ImageDecode.h"
+#include "helper/PictureHeader.h"
 #include "helper/PictureFile.h"
 #include "tests/helper/ToolRun.h"
 #include "tests/support/TestSupport.h"
@@ -219,6 +220,39 @@ TEST(ImageDecode, TexturesBottomUpLogosTopDown) {
   RGBAImage none;
   EXPECT_FALSE(DecodeImage(b, 10, none));
   EXPECT_TRUE(none.pixels.empty());
+}
+
+// Sizes come from the header as declared, also where a decoder's own limits
+// would refuse the picture first.
+TEST(ImageDecode, DeclaredPixelsReadFromHeaders) {
+  const std::string dir = test::MakeTempDir("header");
+  const std::vector<uint8_t> px = Gradient(3, 5);
+  ASSERT_TRUE(WritePng(dir + "/g.png", 3, 5, px.data()));
+  const auto be32 = [](uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
+  const auto le16 = [](uint32_t v) { return std::string{char(v), char(v >> 8)}; };
+  const auto le32 = [&](int32_t v) { return le16(uint32_t(v)) + le16(uint32_t(v) >> 16); };
+  const std::string pngHead = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+  const std::string bmp = "BM" + le32(54) + le32(0) + le32(54) + le32(40) + le32(7) + le32(-9) +
+                          le16(1) + le16(24) + std::string(24, '\0');
+  struct Case {
+    std::string bytes;
+    int64_t pixels;
+  } cases[] = {
+      {Slurp(dir + "/g.png"), 15},
+      {pngHead + be32(30000) + be32(30000) + std::string("\x08\x06\0\0\0", 5), 900000000},
+      {pngHead + be32(0) + be32(5) + std::string("\x08\x06\0\0\0", 5), -1},
+      {bmp, 63},
+      {"GIF89a" + le16(65535) + le16(2) + std::string("\x80\0\0", 3) + std::string(7, '\0'), 131070},
+      {"P6\n20000 30000\n255\n" + std::string(8, '\0'), 600000000},
+      {"this is no picture at all", -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DeclaredPixels(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()), c.pixels)
+        << c.bytes.substr(0, 6);
+  }
+  EXPECT_EQ(DeclaredPixels(nullptr, 0), -1);
 }
 
 TEST(ImageDecode, FitSize) {

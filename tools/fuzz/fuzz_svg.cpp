@@ -1,5 +1,6 @@
 // SVG logo bytes, as the import helper's logo mode draws them: the scan of
-// the pictures in data: URLs, then librsvg under the picture watch.
+// the pictures in data: URLs and the bound on text sizes, then librsvg under
+// the picture watch.
 #include <cstdint>
 #include <string>
 
