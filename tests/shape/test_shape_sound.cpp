@@ -335,7 +335,8 @@ TEST(ShapeSound, MasksThatOnceBroke) {
   f.Add("hairline bars in a wide mask", MaskFaults(HairlineMask(), 4000, 1000, MaskOptions(0.5f, 0.5f)));
   f.Add("noisy clip", MaskFaults(bench::NoisyClipMask(640, 360), 640, 360, MaskOptions(0.5f, 0.5f)));
   // Unsmoothed staircases: long runs of nearly collinear cap points.
-  f.Add("opaque circle at smoothing 0", MaskFaults(DiscMask(512), 512, 512, MaskOptions(0.5f, 0.0f)));
+  f.Add("opaque circle at smoothing 0",
+        MaskFaults(DiscMask(512), 512, 512, MaskOptions(0.5f, 0.0f)));
   f.Add("concentric 8 px rings at smoothing 0",
         MaskFaults(DiscMask(512, 8), 512, 512, MaskOptions(0.5f, 0.0f)));
   f.Expect();
