@@ -25,7 +25,11 @@ void ReserveMesh(const Rail& rail, const std::vector<uint32_t>& faceTris,
 // Appends a front (region 0, z 0) and a back (region 1, z zBack) vertex per
 // rail entry, front ones first, and per face triangle its front triangle and
 // then its back triangle reversed. invScale converts rail positions to shape
-// units.
+// units. The stored floats are exact when the rail's points lie within
+// +-2^24 and invScale is a power of two, as the extrusion makes them: a cap
+// triangle then has exactly the orientation of its rail triangle, never a
+// sliver flipped or flattened by rounding, so face triangles must be
+// counter-clockwise with nonzero area on the rail.
 void WriteCaps(const Rail& rail, double invScale, float zBack, const UvMap& uv,
                const std::vector<uint32_t>& faceTris, MeshData& out);
 

@@ -14,6 +14,12 @@
 // shared grid lines, need none of them but the touching-point ear test and
 // a rare split. At most 2^31 points per polygon (bit 31 of a node's index is
 // a flag).
+//
+// Sources: Triangulator.cpp (entry, node pool and ring), TriangulatorBridge.cpp
+// (hole queue, block index and bridge search), TriangulatorCells.cpp (the
+// cell grid for many holes), TriangulatorEars.cpp (ear loop, ear queue, ear
+// tests), TriangulatorSplit.cpp (curing and diagonal splits); the predicates
+// they share are in TriangulatorInternal.h.
 #pragma once
 #include <cmath>
 #include <cstddef>
@@ -249,7 +255,7 @@ void Earcut<N>::operator()(const Polygon& polygon) {
   finishCall(outer);
 }
 
-// Defined in Triangulator.cpp.
+// Defined in Triangulator.cpp and the Triangulator*.cpp beside it.
 extern template class Earcut<unsigned int>;
 
 }  // namespace detail

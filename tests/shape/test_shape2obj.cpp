@@ -20,7 +20,8 @@ namespace dvk {
 namespace {
 
 // The OBJ file shape2obj writes reads back to the very floats of the mesh it
-// built: rounded positions flipped or flattened thin cap triangles.
+// built, read as floats or as doubles: rounded positions flipped or flattened
+// thin cap triangles.
 TEST(Shape2Obj, PositionsReadBackExactly) {
   const char* const text = "Sy\nxx";
   const int row = 13;
@@ -40,20 +41,28 @@ TEST(Shape2Obj, PositionsReadBackExactly) {
 
   std::ifstream in(obj);
   std::vector<float> read;
+  std::vector<double> readDouble;
   std::string line;
   while (std::getline(in, line)) {
     if (line.rfind("v ", 0) != 0) continue;
     std::istringstream fields(line.substr(2));
     std::string x, y, z;
     fields >> x >> y >> z;
-    for (const std::string* s : {&x, &y, &z}) read.push_back(std::strtof(s->c_str(), nullptr));
+    for (const std::string* s : {&x, &y, &z}) {
+      read.push_back(std::strtof(s->c_str(), nullptr));
+      readDouble.push_back(std::strtod(s->c_str(), nullptr));
+    }
   }
   ASSERT_EQ(read.size(), mesh.vertices.size() * 3);
-  size_t differ = 0;
+  size_t differ = 0, differDouble = 0;
   for (size_t i = 0; i < mesh.vertices.size(); ++i) {
-    for (int k = 0; k < 3; ++k) differ += std::memcmp(&read[i * 3 + k], &mesh.vertices[i].pos[k], 4) != 0;
+    for (int k = 0; k < 3; ++k) {
+      differ += std::memcmp(&read[i * 3 + k], &mesh.vertices[i].pos[k], 4) != 0;
+      differDouble += readDouble[i * 3 + k] != double(mesh.vertices[i].pos[k]);
+    }
   }
   EXPECT_EQ(differ, 0u);
+  EXPECT_EQ(differDouble, 0u);
   std::remove(obj.c_str());
 }
 

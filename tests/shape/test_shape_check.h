@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <algorithm>
 #include <map>
 #include <string>
@@ -23,13 +24,43 @@ struct MeshCheck {
   size_t openEdges = 0;      // directed edges without their reverse
   size_t repeatedEdges = 0;  // directed edges used more than once
   size_t degenerate = 0;     // triangles with a repeated welded vertex or zero area
-  size_t inverted = 0;        // cap triangles facing away from their cap
+  size_t inverted = 0;       // cap triangles facing away from their cap, or flat
   size_t components = 0;     // separate parts, joined through shared welded vertices
   double volume = 0.0;
   double frontArea = 0.0;
   double wallArea = 0.0;     // area enclosed by the walls' top edges
   std::string firstOpen;     // positions of a few open edges, for the failure message
 };
+
+// Sign of the exact sum of the terms (finite, far from overflow): Shewchuk's
+// expansion of non-overlapping parts, whose largest part carries the sign.
+inline int ExactSumSign(std::initializer_list<double> terms) {
+  double parts[8];
+  size_t count = 0;
+  for (const double term : terms) {
+    double q = term;
+    size_t kept = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const double sum = q + parts[i];
+      const double along = sum - q;
+      const double error = (q - (sum - along)) + (parts[i] - along);
+      if (error != 0.0) parts[kept++] = error;
+      q = sum;
+    }
+    if (q != 0.0) parts[kept++] = q;
+    count = kept;
+  }
+  return count == 0 ? 0 : parts[count - 1] > 0.0 ? 1 : -1;
+}
+
+// Sign of the area of the triangle a-b-c seen from +z, exact in the stored
+// floats: a product of two floats is exact in double, and so is the sign of
+// their sum above. A rounded cross product can call a sliver of three nearly
+// collinear points either way.
+inline int FloatTurnSign(const float* a, const float* b, const float* c) {
+  const double ax = a[0], ay = a[1], bx = b[0], by = b[1], cx = c[0], cy = c[1];
+  return ExactSumSign({bx * cy, -(bx * ay), -(ax * cy), -(cx * by), cx * ay, ax * by});
+}
 
 inline MeshCheck CheckClosedMesh(const MeshData& mesh) {
   MeshCheck check;
@@ -66,7 +97,11 @@ inline MeshCheck CheckClosedMesh(const MeshData& mesh) {
     check.volume += (double(pa[0]) * n[0] + double(pa[1]) * n[1] + double(pa[2]) * n[2]) / 6.0;
     const float region = mesh.vertices[mesh.indices[t]].region;
     if (region == 0.0f) check.frontArea += 0.5 * n[2];
-    if ((region == 0.0f && !(n[2] > 0.0)) || (region == 1.0f && !(n[2] < 0.0))) ++check.inverted;
+    // A flat cap triangle counts too: it has no side to face.
+    if (region == 0.0f || region == 1.0f) {
+      const int turn = FloatTurnSign(pa, pb, pc);
+      if ((region == 0.0f && turn <= 0) || (region == 1.0f && turn >= 0)) ++check.inverted;
+    }
     const float* pos[3] = {pa, pb, pc};
     for (int k = 0; k < 3; ++k) {
       const float* p = pos[k];

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/FontSet.h"
@@ -115,6 +116,20 @@ std::vector<uint8_t> StarMask(int32_t side, int spikes, double base = 2.0, doubl
   return mask;
 }
 
+// A hard-edged disc of radius 0.45 side; with ringWidth, cut into concentric
+// rings of that width (filled, empty, filled, ...).
+std::vector<uint8_t> DiscMask(int32_t side, int32_t ringWidth = 0) {
+  std::vector<uint8_t> mask(size_t(side) * size_t(side));
+  for (int32_t y = 0; y < side; ++y) {
+    for (int32_t x = 0; x < side; ++x) {
+      const double r = std::hypot(x + 0.5 - side / 2.0, y + 0.5 - side / 2.0);
+      const bool in = r < 0.45 * side && (ringWidth <= 0 || int32_t(r) / ringWidth % 2 == 0);
+      mask[size_t(y) * size_t(side) + size_t(x)] = in ? 255 : 0;
+    }
+  }
+  return mask;
+}
+
 // A 4000 x 1000 mask: one block and ten bars 3 px wide and 300 px tall.
 std::vector<uint8_t> HairlineMask() {
   const int32_t w = 4000, h = 1000;
@@ -211,6 +226,55 @@ struct Failures {
   }
 };
 
+// The check's cap orientation is exact in the floats: slivers one grid step
+// wide, exactly collinear points of very different sizes, and both windings.
+TEST(ShapeSound, CapTurnSignIsExact) {
+  const float step = std::ldexp(1.0f, -20);
+  const struct {
+    float a[2], b[2], c[2];
+    int sign;
+  } cases[] = {
+      {{0, 0}, {1, 0}, {0, 1}, 1},
+      {{0, 0}, {0, 1}, {1, 0}, -1},
+      {{0, 0}, {1, 1}, {3, 3}, 0},
+      {{1, 1}, {9, 1 + step}, {17, 1}, -1},
+      {{1, 1}, {17, 1}, {9, 1 + step}, 1},
+      {{1, 1}, {5, 1 + step}, {9, 1 + 2 * step}, 0},
+      {{std::ldexp(1.0f, -30), std::ldexp(1.0f, -29)},
+       {std::ldexp(1.0f, 30), std::ldexp(1.0f, 31)},
+       {3, 6},
+       0},
+      {{std::ldexp(1.0f, -30), 0}, {std::ldexp(1.0f, 30), 1}, {0, 0}, 1},
+  };
+  for (const auto& c : cases) {
+    const float a[3] = {c.a[0], c.a[1], 0}, b[3] = {c.b[0], c.b[1], 0}, d[3] = {c.c[0], c.c[1], 0};
+    EXPECT_EQ(test::FloatTurnSign(a, b, d), c.sign) << c.b[0] << " " << c.b[1];
+    EXPECT_EQ(test::FloatTurnSign(b, d, a), c.sign);
+    EXPECT_EQ(test::FloatTurnSign(a, d, b), -c.sign);
+  }
+}
+
+// A front or a back cap triangle turned over is counted, the other cap's
+// triangles and the walls are not.
+TEST(ShapeSound, TurnedCapTrianglesCount) {
+  std::vector<Ring> rings;
+  std::string error;
+  ASSERT_TRUE(BuildTextContours(kFonts[0].data, kFonts[0].size, kFonts[0].data, kFonts[0].size,
+                                "L", 0.0f, 0.0f, 0, rings, error));
+  MeshData mesh;
+  ASSERT_TRUE(BuildShapeFromPolys(rings, ShapeOptions(), mesh));
+  EXPECT_EQ(test::CheckClosedMesh(mesh).inverted, 0u);
+  for (const float region : {0.0f, 1.0f, 2.0f}) {
+    MeshData turned = mesh;
+    for (size_t t = 0; t + 2 < turned.indices.size(); t += 3) {
+      if (turned.vertices[turned.indices[t]].region != region) continue;
+      std::swap(turned.indices[t + 1], turned.indices[t + 2]);
+      break;
+    }
+    EXPECT_EQ(test::CheckClosedMesh(turned).inverted, region < 2.0f ? 1u : 0u) << region;
+  }
+}
+
 TEST(ShapeSound, TextsThatOnceBroke) {
   const Font bangers = Builtin(13), tektur = Builtin(5), exo = Builtin(4);
   const std::string paragraph =
@@ -232,6 +296,8 @@ TEST(ShapeSound, TextsThatOnceBroke) {
       {"paragraph in Big Shoulders", Builtin(18), paragraph},
       {"RX in Tektur", tektur, "RX"},
       {"TY in Exo 2 Black", exo, "TY"},
+      // Long thin cap triangles along the diagonal strokes.
+      {"AVAV in font 1", Builtin(1), "AVAVAVAVAVAVAVAVAVAVAVAVAVAVAVAVAVAVAV"},
       {"300 W and 99 periods", Builtin(0), periods},
       // Lines reaching into each other: an inset level crossed the one before it.
       {"overlapping lines in Retro Script", Builtin(14),
@@ -268,6 +334,11 @@ TEST(ShapeSound, MasksThatOnceBroke) {
   f.Add("star of 100 wide spikes", MaskFaults(StarMask(512, 100, 6.0, 0.2), 512, 512, ShapeOptions()));
   f.Add("hairline bars in a wide mask", MaskFaults(HairlineMask(), 4000, 1000, MaskOptions(0.5f, 0.5f)));
   f.Add("noisy clip", MaskFaults(bench::NoisyClipMask(640, 360), 640, 360, MaskOptions(0.5f, 0.5f)));
+  // Unsmoothed staircases: long runs of nearly collinear cap points.
+  f.Add("opaque circle at smoothing 0",
+        MaskFaults(DiscMask(512), 512, 512, MaskOptions(0.5f, 0.0f)));
+  f.Add("concentric 8 px rings at smoothing 0",
+        MaskFaults(DiscMask(512, 8), 512, 512, MaskOptions(0.5f, 0.0f)));
   f.Expect();
 }
 

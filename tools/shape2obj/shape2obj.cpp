@@ -172,9 +172,13 @@ bool WriteObj(const std::string& path, const dvk::MeshData& mesh) {
   if (!f) return false;
   std::fprintf(f, "# shape2obj: %zu vertices, %zu triangles\n", mesh.vertices.size(),
                mesh.indices.size() / 3);
-  // Nine significant digits give every float back exactly, so the file holds
-  // the same triangles as the mesh (no flipped or flattened slivers).
-  for (const dvk::Vertex& v : mesh.vertices) std::fprintf(f, "v %.9g %.9g %.9g\n", v.pos[0], v.pos[1], v.pos[2]);
+  // Seventeen significant digits read back to the float's exact value, as a
+  // float or as a double, so the file holds the same triangles as the mesh.
+  // Nine give the float back only to a float reader: a double reader gets
+  // points up to half a float step off, which flips thin cap triangles.
+  for (const dvk::Vertex& v : mesh.vertices) {
+    std::fprintf(f, "v %.17g %.17g %.17g\n", v.pos[0], v.pos[1], v.pos[2]);
+  }
   for (const dvk::Vertex& v : mesh.vertices) std::fprintf(f, "vn %.9g %.9g %.9g\n", v.nrm[0], v.nrm[1], v.nrm[2]);
   for (const dvk::Vertex& v : mesh.vertices) std::fprintf(f, "vt %.9g %.9g\n", v.uv[0], v.uv[1]);
   for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
