@@ -104,8 +104,13 @@ TEST(RunProcess, HostThatIgnoresSigchld) {
         const std::atomic<bool> flag{c.cancel};
         RunInfo info;
         const int r = RunProcess(c.program, c.args, c.timeout, &flag, false, bound, &info);
-        // A killed child is gone once the call returns.
-        const bool gone = info.pid <= 0 || kill(info.pid, 0) != 0;
+        // A killed child is gone once the call returns. Where the kernel
+        // reaps it, the waiter wakes just before its pid is released.
+        bool gone = info.pid <= 0 || kill(info.pid, 0) != 0;
+        for (int wait = 0; !gone && wait < 100; ++wait) {
+          usleep(10 * 1000);
+          gone = kill(info.pid, 0) != 0;
+        }
         std::ofstream(report) << r << ' ' << info.statusLost << ' ' << gone;
         return 0;
       });
