@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <functional>
 
 #include "core/Parallel.h"
 #include "shape/Contours.h"
@@ -76,29 +75,6 @@ void FitPointBudget(std::vector<Poly>& polys, int32_t maxPoints, double px) {
   }
 }
 
-// Keeps the traced rings (pixel units) that may reach minArea once mapped to
-// shape units (scale sx by sy) and snapped to the integer grid. Only rings of
-// fewer than 8 points are judged: neither smoothing nor simplification
-// touches them, so their area is known here up to the snapping. A 1-px
-// checkerboard traces millions of such specks, all dropped by the nesting.
-std::function<bool(const Ring&)> SmallRingFilter(double sx, double sy, double aspect,
-                                                 double minArea) {
-  // The largest coordinate a traced point can map to, and so the most the
-  // snapping can move a coordinate.
-  const double largest = std::max(aspect / 2.0 + sx, 0.5 + sy);
-  const double snap = largest * (1.0 + 1e-6) / 16777216.0;
-  const double across = std::max(sx, sy);
-  return [=](const Ring& ring) {
-    if (ring.size() >= 8) return true;
-    double perimeter = 0.0;
-    for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++)
-      perimeter += std::hypot(ring[i].x - ring[j].x, ring[i].y - ring[j].y);
-    const double area = std::fabs(SignedArea(ring)) * sx * sy * (1.0 + 1e-6) +
-                        3.0 * snap * perimeter * across + 16.0 * snap * snap;
-    return !(area < minArea);
-  };
-}
-
 }  // namespace
 
 std::vector<Poly> MaskToPolys(const uint8_t* mask, int32_t width, int32_t height, float aspect,
@@ -119,7 +95,7 @@ std::vector<Poly> MaskToPolys(const uint8_t* mask, int32_t width, int32_t height
   const double sx = (c.right - c.left) / width, sy = (c.bottom - c.top) / height;
   const double minArea = double(options.minAreaPx) * px * px;
   std::vector<Ring> rings = MarchingSquares(traced, width, height, level,
-                                            SmallRingFilter(sx * a, sy, a, minArea));
+                                            TracedRingFilter(sx * a, sy, a, minArea));
 
   const int32_t passes = s > 0.0f ? int32_t(std::round(8.0 * double(s))) : 0;
   // The traced rings neither cross nor touch; smoothing and simplification
