@@ -7,6 +7,9 @@
 #include <new>
 #include <vector>
 
+#include "shape/ClipperSimplify.h"
+#include "shape/IntRing.h"
+
 namespace dvk {
 namespace {
 
@@ -93,12 +96,17 @@ bool RoundedForInset(const Path64& ring, double distance, double arcTolerance, P
     ClipperLib::ClipperOffset back(2.0, arcTolerance);
     back.AddPaths(middle, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
     back.Execute(rounded, outer ? distance : -distance);
+    // Where the grown edges met, the rounded ring keeps a shallow scallop
+    // per step; within the arc tolerance it is a smooth curve.
     out.reserve(rounded.size());
+    Path64 path;
     for (ClipperLib::Path& p : rounded) {
       if (!outer) std::reverse(p.begin(), p.end());
-      Path64& path = out.emplace_back();
-      path.reserve(p.size());
+      path.clear();
       for (const ClipperLib::IntPoint& q : p) path.push_back({q.X, q.Y});
+      path = SimplifyPath(path, arcTolerance, true);
+      CleanRing64(path);
+      if (path.size() >= 3 && SignedArea64(path) != 0.0) out.push_back(path);
     }
   } catch (const std::bad_alloc&) {
     throw;
