@@ -15,9 +15,8 @@ std::atomic<int64_t> peak{0};
 void* Take(std::size_t n) {
   void* p = std::malloc(n ? n : 1);
   if (!p) throw std::bad_alloc();
-  const int64_t now =
-      inUse.fetch_add(int64_t(malloc_usable_size(p)), std::memory_order_relaxed) +
-      int64_t(malloc_usable_size(p));
+  const int64_t size = int64_t(malloc_usable_size(p));
+  const int64_t now = inUse.fetch_add(size, std::memory_order_relaxed) + size;
   int64_t seen = peak.load(std::memory_order_relaxed);
   while (now > seen && !peak.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
   }
