@@ -76,13 +76,24 @@ void RdpRange(const Ring& ring, size_t first, size_t last, double epsilonSq,
     if (steps <= 1) continue;
     double best = -1.0;
     size_t bestIndex = a;
-    for (size_t k = 1; k < steps; ++k) {
-      const size_t i = (a + k) % count;
-      const double d = SegmentDistSq(ring[i], ring[a], ring[b]);
-      if (d > best) {
-        best = d;
-        bestIndex = i;
+    const V2 pa = ring[a], pb = ring[b];
+    // The points after a up to b, in ring order, as at most two straight
+    // runs: serrated rings split off one tooth at a time and rescan the rest,
+    // so this loop is where their time goes.
+    auto scan = [&](size_t from, size_t to) {
+      for (size_t i = from; i < to; ++i) {
+        const double d = SegmentDistSq(ring[i], pa, pb);
+        if (d > best) {
+          best = d;
+          bestIndex = i;
+        }
       }
+    };
+    if (a < b) {
+      scan(a + 1, b);
+    } else {
+      scan(a + 1, count);
+      scan(0, b);
     }
     if (best > epsilonSq) {
       keep[bestIndex] = 1;
