@@ -142,6 +142,11 @@ void Follow(const Grid& grid, int32_t x, int32_t y, int from, EdgeBits& traced, 
 }  // namespace
 
 std::vector<Ring> MarchingSquares(const uint8_t* mask, int32_t width, int32_t height, int32_t level) {
+  return MarchingSquares(mask, width, height, level, nullptr);
+}
+
+std::vector<Ring> MarchingSquares(const uint8_t* mask, int32_t width, int32_t height, int32_t level,
+                                  const std::function<bool(const Ring&)>& keep) {
   std::vector<Ring> rings;
   if (mask == nullptr || width <= 0 || height <= 0) return rings;
   const uint64_t w = uint64_t(width), h = uint64_t(height);
@@ -183,7 +188,9 @@ std::vector<Ring> MarchingSquares(const uint8_t* mask, int32_t width, int32_t he
         ring.clear();
         Follow(grid, x, y, from[k], traced, ring);
         // The pieces run against the direction the rings are stated to have.
-        if (ring.size() >= 3) rings.emplace_back(ring.rbegin(), ring.rend());
+        if (ring.size() < 3) continue;
+        std::reverse(ring.begin(), ring.end());
+        if (!keep || keep(ring)) rings.push_back(ring);
       }
     }
   }

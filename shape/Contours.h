@@ -1,6 +1,7 @@
 // Contour tracing of 8-bit coverage masks into closed rings.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/MeshData.h"
@@ -18,5 +19,11 @@ namespace dvk {
 // Empty when mask is null, width or height is 0 or less, or the mask is too
 // large for 32-bit edge ids.
 std::vector<Ring> MarchingSquares(const uint8_t* mask, int32_t width, int32_t height, int32_t level);
+
+// The same, keeping only the rings keep accepts: it sees each ring as traced,
+// before it is stored, so a picture of millions of rings the caller would
+// drop never holds them all at once.
+std::vector<Ring> MarchingSquares(const uint8_t* mask, int32_t width, int32_t height, int32_t level,
+                                  const std::function<bool(const Ring&)>& keep);
 
 }  // namespace dvk

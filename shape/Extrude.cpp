@@ -6,6 +6,7 @@
 #include "shape/CapRepair.h"
 #include "shape/ClipperOffset.h"
 #include "shape/ExtrudeBands.h"
+#include "shape/ExtrudeInset.h"
 #include "shape/ExtrudeLevels.h"
 #include "shape/ExtrudeNest.h"
 #include "shape/ExtrudeOutput.h"
@@ -130,9 +131,19 @@ Paths64 LevelRings(const Paths64& source, double d, double gap, double texel, do
                    const std::atomic<bool>* cancel) {
   const double arc = std::min(std::max(0.004 * d, 0.2 * texel), 0.25 * gap);
   const double arcTolerance = std::max(arc * s, 1.0);
+  Paths64 leaves = RingsAnInsetLeaves(source, d * s, arcTolerance + 4.0);
+  // Rings that run long stretches of steps finer than the inset along one
+  // line cost the offsetter time quadratic in the steps on one scan line;
+  // rounded at the inset's distance they give the same inset.
+  Paths64 rounded;
+  for (size_t i = 0, count = leaves.size(); i < count; ++i) {
+    if (EdgesAcrossOneBand(leaves[i], d * s) < kDenseBandEdges) continue;
+    if (!RoundedForInset(leaves[i], d * s, arcTolerance, rounded)) return {};
+    leaves[i].clear();
+    for (Path64& r : rounded) leaves.push_back(std::move(r));
+  }
   ClipperOffset offset(2.0, arcTolerance);
-  offset.AddPaths(RingsAnInsetLeaves(source, d * s, arcTolerance + 4.0), JoinType::Round,
-                  EndType::Polygon);
+  offset.AddPaths(leaves, JoinType::Round, EndType::Polygon);
   Paths64 rings, kept;
   if (!offset.Execute(-d * s, rings)) return kept;
   if (cancel && cancel->load(std::memory_order_relaxed)) return kept;

@@ -29,6 +29,46 @@ double SegmentDistSq(const V2& p, const V2& a, const V2& b) {
   return ex * ex + ey * ey;
 }
 
+// Boxes of blocks of kBlockPoints consecutive ring points, so that a range
+// scan can pass over a block none of whose points can beat the best so far.
+constexpr size_t kBlockPoints = 32;
+constexpr size_t kBlocksFromPoints = 4096;
+
+struct Blocks {
+  std::vector<SearchBox> boxes;
+  // Bounds how far a computed squared distance can lie from the exact one.
+  double slack = 0.0;
+};
+
+Blocks MakeBlocks(const Ring& ring) {
+  Blocks blocks;
+  if (ring.size() < kBlocksFromPoints) return blocks;
+  double reach = 0.0;
+  for (size_t start = 0; start < ring.size(); start += kBlockPoints) {
+    SearchBox box{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (size_t i = start; i < std::min(ring.size(), start + kBlockPoints); ++i) {
+      const V2& p = ring[i];
+      box = {std::min(box.minX, p.x), std::min(box.minY, p.y), std::max(box.maxX, p.x),
+             std::max(box.maxY, p.y)};
+      reach = std::max(reach, std::max(std::fabs(p.x), std::fabs(p.y)));
+    }
+    blocks.boxes.push_back(box);
+  }
+  // Every term of SegmentDistSq is within a few units in the last place of
+  // the largest coordinate; a generous multiple of that.
+  blocks.slack = 512.0 * 2.220446049250313e-16 * reach * reach;
+  if (!std::isfinite(blocks.slack)) blocks.boxes.clear();
+  return blocks;
+}
+
+// The most any point of box can measure from the segment a-b: the squared
+// distance to a segment is convex, so a corner of the box attains it.
+double BoxReach(const SearchBox& box, const V2& a, const V2& b) {
+  return std::max(
+      std::max(SegmentDistSq({box.minX, box.minY}, a, b), SegmentDistSq({box.maxX, box.minY}, a, b)),
+      std::max(SegmentDistSq({box.minX, box.maxY}, a, b), SegmentDistSq({box.maxX, box.maxY}, a, b)));
+}
+
 }  // namespace
 
 bool InsideRing(RingProbe& probe, const V2& p) {
@@ -67,6 +107,7 @@ void RdpRange(const Ring& ring, size_t first, size_t last, double epsilonSq,
   const size_t count = ring.size();
   if (count == 0 || first >= count || last >= count) return;
   if (keep.size() < count) keep.resize(count, 0);
+  const Blocks blocks = MakeBlocks(ring);
   std::vector<std::pair<size_t, size_t>> stack;
   stack.push_back({first, last});
   while (!stack.empty()) {
@@ -76,13 +117,31 @@ void RdpRange(const Ring& ring, size_t first, size_t last, double epsilonSq,
     if (steps <= 1) continue;
     double best = -1.0;
     size_t bestIndex = a;
-    for (size_t k = 1; k < steps; ++k) {
-      const size_t i = (a + k) % count;
-      const double d = SegmentDistSq(ring[i], ring[a], ring[b]);
-      if (d > best) {
-        best = d;
-        bestIndex = i;
+    const V2 pa = ring[a], pb = ring[b];
+    // The points after a up to b, in ring order, as at most two straight
+    // runs: serrated rings split off one tooth at a time and rescan the rest,
+    // so this loop is where their time goes.
+    auto scan = [&](size_t from, size_t to) {
+      for (size_t i = from; i < to;) {
+        // A later point replaces the best only when it measures more.
+        if (!blocks.boxes.empty() && i % kBlockPoints == 0 && i + kBlockPoints <= to &&
+            BoxReach(blocks.boxes[i / kBlockPoints], pa, pb) + 2.0 * blocks.slack <= best) {
+          i += kBlockPoints;
+          continue;
+        }
+        const double d = SegmentDistSq(ring[i], pa, pb);
+        if (d > best) {
+          best = d;
+          bestIndex = i;
+        }
+        ++i;
       }
+    };
+    if (a < b) {
+      scan(a + 1, b);
+    } else {
+      scan(a + 1, count);
+      scan(0, b);
     }
     if (best > epsilonSq) {
       keep[bestIndex] = 1;

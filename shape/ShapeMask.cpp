@@ -92,9 +92,11 @@ std::vector<Poly> MaskToPolys(const uint8_t* mask, int32_t width, int32_t height
     BlurMask(mask, width, height, s, blurred);
     traced = blurred.data();
   }
-  std::vector<Ring> rings = MarchingSquares(traced, width, height, level);
-
   const double sx = (c.right - c.left) / width, sy = (c.bottom - c.top) / height;
+  const double minArea = double(options.minAreaPx) * px * px;
+  std::vector<Ring> rings = MarchingSquares(traced, width, height, level,
+                                            TracedRingFilter(sx * a, sy, a, minArea));
+
   const int32_t passes = s > 0.0f ? int32_t(std::round(8.0 * double(s))) : 0;
   // The traced rings neither cross nor touch; smoothing and simplification
   // may make them, and then the traced form of such a ring is kept.
@@ -126,8 +128,29 @@ std::vector<Poly> MaskToPolys(const uint8_t* mask, int32_t width, int32_t height
     SimplifyRing(ring, 0.25 * px);
     snap(ring);
   });
+  // A ring below the minimum area in both its forms goes whichever it keeps;
+  // it need not be kept apart from the others, nor stay with its copy.
+  size_t left = 0;
+  for (size_t i = 0; i < rings.size(); ++i) {
+    if (std::fabs(SignedArea(rings[i])) < minArea && std::fabs(SignedArea(unchanged[i])) < minArea)
+      continue;
+    if (left != i) {
+      rings[left] = std::move(rings[i]);
+      unchanged[left] = std::move(unchanged[i]);
+    }
+    ++left;
+  }
+  rings.resize(left);
+  unchanged.resize(left);
+  for (size_t i = 0; i < left; ++i) {
+    changed[i] = &rings[i];
+    before[i] = &unchanged[i];
+  }
+  changed.resize(left);
+  before.resize(left);
   KeepRingsApart(changed, before);
-  std::vector<Poly> polys = NestRings(std::move(rings), double(options.minAreaPx) * px * px);
+  unchanged = std::vector<Ring>();
+  std::vector<Poly> polys = NestRings(std::move(rings), minArea);
   FitPointBudget(polys, options.maxPoints, px);
   return polys;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shape/Rings.h"
+
 namespace dvk {
 namespace {
 
@@ -110,6 +112,24 @@ void BlurMask(const uint8_t* mask, int32_t width, int32_t height, float smoothin
       dst[x] = v >= 255.0f ? uint8_t(255) : uint8_t(int32_t(v));
     }
   }
+}
+
+std::function<bool(const Ring&)> TracedRingFilter(double sx, double sy, double aspect,
+                                                 double minArea) {
+  // The largest coordinate a traced point can map to, and so the most the
+  // snapping can move a coordinate.
+  const double largest = std::max(aspect / 2.0 + sx, 0.5 + sy);
+  const double snap = largest * (1.0 + 1e-6) / 16777216.0;
+  const double across = std::max(sx, sy);
+  return [=](const Ring& ring) {
+    if (ring.size() >= 8) return true;
+    double perimeter = 0.0;
+    for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++)
+      perimeter += std::hypot(ring[i].x - ring[j].x, ring[i].y - ring[j].y);
+    const double area = std::fabs(SignedArea(ring)) * sx * sy * (1.0 + 1e-6) +
+                        3.0 * snap * perimeter * across + 16.0 * snap * snap;
+    return !(area < minArea);
+  };
 }
 
 void SmoothRingKeepCorners(Ring& ring, int32_t passes, double maxShift) {

@@ -3,6 +3,7 @@
 // keeps corners.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/MeshData.h"
@@ -27,6 +28,16 @@ void BlurMask(const uint8_t* mask, int32_t width, int32_t height, float smoothin
 // point moves farther than maxShift from where it started. Rings of fewer
 // than 8 points and passes <= 0 leave the ring unchanged.
 void SmoothRingKeepCorners(Ring& ring, int32_t passes, double maxShift);
+
+// Whether a traced ring (pixel units) may reach minArea once mapped to shape
+// units (sx and sy: one pixel's width and height there; aspect: the frame's
+// width, 1 high) and snapped to the extrusion's integer grid. Only rings of
+// fewer than 8 points are judged, and dropped when they surely stay below:
+// neither smoothing nor simplification touches them, so their area is known
+// up to the snapping. A 1-px checkerboard traces millions of such specks,
+// all of which the nesting would drop.
+std::function<bool(const Ring&)> TracedRingFilter(double sx, double sy, double aspect,
+                                                  double minArea);
 
 // The mask path up to the outline: blur of hard edges, tracing at the level,
 // mapping to shape units (crop as BuildShapeFromMask), smoothing,

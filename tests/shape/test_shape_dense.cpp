@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "shape/Contours.h"
 #include "shape/Extrude.h"
 #include "shape/FlatTriangles.h"
 #include "shape/IntRing.h"
 #include "shape/ShapeBuilder.h"
 #include "shape/RingsApart.h"
+#include "shape/Rings.h"
 #include "shape/ShapeMaskPrep.h"
+#include "tests/shape/test_shape_check.h"
 #include "tools/bench/shape_dense_mask.h"
 #include "tools/bench/shape_logo_mask.h"
 
@@ -196,6 +199,122 @@ TEST(ShapeDense, MaskRingsStayApartOnTheIntegerGrid) {
     EXPECT_EQ(offGrid, 0u) << c.percent << "% seed " << c.seed;
     EXPECT_TRUE(MeetingPairs(refs).empty()) << c.percent << "% seed " << c.seed;
   }
+}
+
+// Pictures whose every pixel is an edge: 1-px checks and stripes, and a grey
+// dithered to black and white (a 1-bit logo). Blurred, the checks leave a
+// field of levels next to the threshold and a square with a comb for a
+// border. At any smoothing each builds a closed, sound mesh or is refused.
+struct OnePixelCase {
+  const char* name;
+  bench::DenseKind kind;
+  int32_t param;
+};
+
+const OnePixelCase kOnePixel[] = {
+    {"1-px checks", bench::DenseKind::Checks, 1},
+    {"1-px stripes", bench::DenseKind::Stripes, 1},
+    {"dithered 50 % grey", bench::DenseKind::Dither, 50},
+    {"dithered 30 % grey", bench::DenseKind::Dither, 30},
+};
+
+TEST(ShapeDense, OnePixelPatternsBuildSoundMeshes) {
+  const int32_t w = 200, h = 168;
+  const float aspect = float(w) / float(h);
+  for (const OnePixelCase& c : kOnePixel) {
+    const std::vector<uint8_t> mask = bench::DenseMask(c.kind, w, h, c.param);
+    for (const float smoothing : {0.0f, 0.1f, 0.25f, 0.5f, 1.0f}) {
+      const std::string what = std::string(c.name) + " at smoothing " + std::to_string(smoothing);
+      ShapeOptions o;
+      o.smoothing = smoothing;
+      double px = 0.0;
+      const size_t islands = MaskToPolys(mask.data(), w, h, aspect, o, nullptr, px).size();
+      MeshData mesh;
+      if (!BuildShapeFromMask(mask.data(), w, h, aspect, o, mesh)) {
+        EXPECT_EQ(islands, 0u) << what << ": " << mesh.error;
+        EXPECT_EQ(mesh.error, "empty shape") << what;
+        continue;
+      }
+      EXPECT_EQ(mesh.error, "") << what;
+      EXPECT_EQ(test::SoundMeshFaults(mesh, islands), "") << what;
+    }
+  }
+}
+
+// The specks of a 1-px pattern never reach the nesting: the tracer's filter
+// keeps a handful of its tens of thousands of rings. (Held as rings, copied
+// and searched, a 2048-px picture's specks took over a gigabyte.)
+TEST(ShapeDense, SpecksGoAtTheTracer) {
+  const int32_t side = 256;
+  const double px = 1.0 / side;
+  const struct {
+    const char* name;
+    bench::DenseKind kind;
+    int32_t param;
+    float smoothing;
+  } cases[] = {
+      {"1-px checks", bench::DenseKind::Checks, 1, 0.0f},
+      {"1-px checks", bench::DenseKind::Checks, 1, 0.25f},
+      {"1-px checks", bench::DenseKind::Checks, 1, 1.0f},
+      {"dithered 50 % grey", bench::DenseKind::Dither, 50, 0.0f},
+      {"dithered 50 % grey", bench::DenseKind::Dither, 50, 0.25f},
+  };
+  for (const auto& c : cases) {
+    const std::string what = std::string(c.name) + " at smoothing " + std::to_string(c.smoothing);
+    const std::vector<uint8_t> mask = bench::DenseMask(c.kind, side, side, c.param);
+    std::vector<uint8_t> blurred = mask;
+    if (c.smoothing > 0.0f) BlurMask(mask.data(), side, side, c.smoothing, blurred);
+    const size_t traced = MarchingSquares(blurred.data(), side, side, 128).size();
+    const size_t kept =
+        MarchingSquares(blurred.data(), side, side, 128, TracedRingFilter(px, px, 1.0, 6.0 * px * px))
+            .size();
+    EXPECT_GT(traced, 20000u) << what;
+    EXPECT_LE(kept * 20, traced) << what << ": " << kept << " of " << traced << " kept";
+  }
+}
+
+// The filter drops only rings the nesting drops: their area in shape units,
+// once snapped to the extrusion's grid, is below the minimum, also for
+// minimums next to the area of the smallest specks, wide frames and crops.
+TEST(ShapeDense, TracedRingFilterDropsOnlyRingsBelowTheMinimum) {
+  const struct {
+    int32_t width, height;
+    float aspect;
+    double cropWidth, cropHeight;  // fractions of the frame the mask covers
+  } frames[] = {{300, 200, 1.5f, 1.0, 1.0}, {200, 300, 4.0f, 1.0, 1.0}, {256, 256, 1.0f, 0.3, 0.7},
+                {320, 100, 0.2f, 1.0, 0.05}};
+  size_t dropped = 0;
+  for (const auto& f : frames) {
+    for (const uint32_t percent : {30u, 50u, 70u}) {
+      const std::vector<uint8_t> mask = bench::SaltMask(f.width, f.height, percent, percent);
+      const std::vector<Ring> rings = MarchingSquares(mask.data(), f.width, f.height, 128);
+      const double sx = f.cropWidth * f.aspect / f.width, sy = f.cropHeight / f.height;
+      const double px = (sx + sy) / 2.0;
+      // Shape units as the builder maps them (the crop at the frame's corner).
+      std::vector<Ring> mapped = rings;
+      double largest = 0.0;
+      for (Ring& ring : mapped) {
+        for (V2& p : ring) {
+          p = {p.x * sx - f.aspect / 2.0, 0.5 - p.y * sy};
+          largest = std::max(largest, std::max(std::fabs(p.x), std::fabs(p.y)));
+        }
+      }
+      const double grid = IntegerScaleFor(largest * (1.0 + 1e-9));
+      for (const double minAreaPx : {0.25, 0.5, 0.5000001, 1.0, 6.0}) {
+        const double minArea = minAreaPx * px * px;
+        const auto keep = TracedRingFilter(sx, sy, f.aspect, minArea);
+        for (size_t i = 0; i < rings.size(); ++i) {
+          if (keep(rings[i])) continue;
+          ++dropped;
+          Ring snapped = mapped[i];
+          for (V2& p : snapped) p = {std::round(p.x * grid) / grid, std::round(p.y * grid) / grid};
+          ASSERT_LT(std::fabs(SignedArea(snapped)), minArea)
+              << f.width << " x " << f.height << ", " << percent << " %, min " << minAreaPx;
+        }
+      }
+    }
+  }
+  EXPECT_GT(dropped, 1000u);
 }
 
 }  // namespace

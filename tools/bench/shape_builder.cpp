@@ -3,6 +3,7 @@
 // noisy clip mask of that size, and dense 2048 x 2048 pictures.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "shape/ShapeCommon.h"
 #include "shape/ShapeMaskPrep.h"
 #include "tools/bench/shape_dense_mask.h"
+#include "tools/bench/shape_heap_peak.h"
 #include "tools/bench/shape_logo_mask.h"
 
 namespace {
@@ -133,6 +135,9 @@ BENCHMARK(BM_ClipMaskWhole)->Unit(benchmark::kMillisecond);
 // have few enough points for inset levels. The inverted halftone also runs at
 // 1024 and 1448 px to show how its cost grows with the number of holes.
 // One build of a square dense mask; param 0 takes the kind's usual value.
+// peak_MB: the most heap the build held beyond what was in use before it
+// (operator new bytes, see shape_heap_peak.h), over all iterations; the
+// result of the previous iteration is freed first so it is not counted.
 void BuildDense(benchmark::State& state, int64_t kind, int32_t side, int64_t param,
                 int64_t smoothingPercent) {
   const std::vector<uint8_t> mask =
@@ -140,11 +145,19 @@ void BuildDense(benchmark::State& state, int64_t kind, int32_t side, int64_t par
   dvk::ShapeOptions options;
   options.smoothing = float(smoothingPercent) / 100.0f;
   dvk::MeshData mesh;
+  int64_t peak = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    mesh = dvk::MeshData();
+    const int64_t before = dvk::bench::HeapInUse();
+    dvk::bench::ResetHeapPeak();
+    state.ResumeTiming();
     dvk::BuildShapeFromMask(mask.data(), side, side, 1.0f, options, mesh);
     benchmark::DoNotOptimize(mesh.hash);
+    peak = std::max(peak, dvk::bench::HeapPeak() - before);
   }
   CountMesh(state, mesh);
+  state.counters["peak_MB"] = double(peak) / (1024.0 * 1024.0);
   state.SetLabel(mesh.error.empty() ? "built" : mesh.error);
 }
 
@@ -171,6 +184,19 @@ BENCHMARK(BM_DenseSweep)
     ->ArgsProduct({{1}, {2, 3, 6}, {0, 25, 100}, {0}})
     ->ArgsProduct({{0, 3}, {5, 12}, {0, 25, 100}, {0}})
     ->ArgsProduct({{0, 3}, {3, 16}, {10}, {0}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// Pictures whose every pixel is an edge: 1-px checks, 1-px stripes and a 50 %
+// grey dithered by Floyd-Steinberg (a 1-bit logo), 2048 px at smoothing 0 to
+// 1. Blurred, they leave a square whose border is a 1-px zigzag, or a field of
+// levels next to the threshold. Args kind, param, smoothing in hundredths.
+void BM_DenseOnePixel(benchmark::State& state) {
+  BuildDense(state, state.range(0), 2048, state.range(1), state.range(2));
+}
+BENCHMARK(BM_DenseOnePixel)
+    ->ArgsProduct({{1, 4}, {1}, {0, 10, 25, 50, 100}})
+    ->ArgsProduct({{5}, {50}, {0, 10, 25, 50, 100}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -1,6 +1,7 @@
 // Generated dense masks for the shape builder's tests and benchmarks: the
 // pictures with tens of thousands of small rings that a logo or a clip
-// read-back can be: halftone dots, small checks and salt noise. All are
+// read-back can be: halftone dots, small checks, salt noise, stripes and a
+// grey dithered to black and white (what a 1-bit logo holds). All are
 // hard-edged (0 and 255 only) and seeded, so every run sees the same bytes.
 #pragma once
 #include <algorithm>
@@ -10,7 +11,14 @@
 
 namespace dvk::bench {
 
-enum class DenseKind : int32_t { Halftone = 0, Checks = 1, Salt = 2, HalftoneInverted = 3 };
+enum class DenseKind : int32_t {
+  Halftone = 0,
+  Checks = 1,
+  Salt = 2,
+  HalftoneInverted = 3,
+  Stripes = 4,
+  Dither = 5,
+};
 
 // Dots on a grid of period pixels whose radius grows from left to right, so
 // that they touch and merge into a net with holes on the right-hand side.
@@ -60,7 +68,44 @@ inline std::vector<uint8_t> SaltMask(int32_t width, int32_t height, uint32_t per
   return mask;
 }
 
-// param: the halftone's period, the checks' side or the salt's percent;
+// Vertical stripes, width pixels inside and width pixels outside.
+inline std::vector<uint8_t> StripesMask(int32_t width, int32_t height, int32_t stripe = 1) {
+  std::vector<uint8_t> mask(size_t(width) * size_t(height), 0);
+  for (int32_t j = 0; j < height; ++j) {
+    for (int32_t i = 0; i < width; ++i) {
+      if ((i / stripe) % 2 == 0) mask[size_t(j) * size_t(width) + size_t(i)] = 255;
+    }
+  }
+  return mask;
+}
+
+// A flat grey of percent / 100, as a byte (50 % is 128), dithered to 0 and 255
+// by Floyd-Steinberg error diffusion, left to right on every row: mostly
+// 1-px checks, broken where the error runs over.
+inline std::vector<uint8_t> DitherMask(int32_t width, int32_t height, uint32_t percent = 50) {
+  std::vector<uint8_t> mask(size_t(width) * size_t(height), 0);
+  const float grey = std::round(2.55f * float(std::min(percent, 100u)));
+  std::vector<float> row(size_t(width) + 2, grey), below(size_t(width) + 2, grey);
+  for (int32_t j = 0; j < height; ++j) {
+    for (int32_t i = 0; i < width; ++i) {
+      const size_t k = size_t(i) + 1;
+      const float v = row[k];
+      const float out = v >= 127.5f ? 255.0f : 0.0f;
+      mask[size_t(j) * size_t(width) + size_t(i)] = uint8_t(out);
+      const float e = v - out;
+      row[k + 1] += e * 7.0f / 16.0f;
+      below[k - 1] += e * 3.0f / 16.0f;
+      below[k] += e * 5.0f / 16.0f;
+      below[k + 1] += e * 1.0f / 16.0f;
+    }
+    row.swap(below);
+    std::fill(below.begin(), below.end(), grey);
+  }
+  return mask;
+}
+
+// param: the halftone's period, the checks' side, the stripes' width, or the
+// salt's or the dither's percent;
 // 0 takes the kind's usual value.
 inline std::vector<uint8_t> DenseMask(DenseKind kind, int32_t width, int32_t height,
                                       int32_t param = 0) {
@@ -69,6 +114,8 @@ inline std::vector<uint8_t> DenseMask(DenseKind kind, int32_t width, int32_t hei
     case DenseKind::Checks: return ChecksMask(width, height, param > 0 ? param : 4);
     case DenseKind::HalftoneInverted:
       return HalftoneInvertedMask(width, height, param > 0 ? param : 8);
+    case DenseKind::Stripes: return StripesMask(width, height, param > 0 ? param : 1);
+    case DenseKind::Dither: return DitherMask(width, height, param > 0 ? uint32_t(param) : 50u);
     default: return SaltMask(width, height, param > 0 ? uint32_t(param) : 50u);
   }
 }
