@@ -32,6 +32,9 @@ double SegmentDistSq(const V2& p, const V2& a, const V2& b) {
 // Boxes of blocks of kBlockPoints consecutive ring points, so that a range
 // scan can pass over a block none of whose points can beat the best so far.
 constexpr size_t kBlockPoints = 32;
+// Ranges longer than this are simplified in pieces of kRangePiece points.
+constexpr size_t kLongRange = 16384;
+constexpr size_t kRangePiece = 2048;
 constexpr size_t kBlocksFromPoints = 4096;
 
 struct Blocks {
@@ -167,8 +170,26 @@ void SimplifyRing(Ring& ring, double epsilon) {
   keep[0] = 1;
   keep[anchor] = 1;
   const double epsilonSq = epsilon * epsilon;
-  RdpRange(ring, 0, anchor, epsilonSq, keep);
-  RdpRange(ring, anchor, 0, epsilonSq, keep);
+  // On serrated rings RDP peels off one tooth at a time, which costs the
+  // square of a range's length. Very long ranges go in pieces whose ends are
+  // kept: a few more points, every point still within the tolerance, and
+  // the work bounded by the piece length.
+  const size_t n = ring.size();
+  auto simplify = [&](size_t from, size_t to) {
+    const size_t steps = (n + to - from) % n;
+    size_t a = from;
+    if (steps > kLongRange) {
+      for (size_t done = kRangePiece; done < steps; done += kRangePiece) {
+        const size_t b = (from + done) % n;
+        keep[b] = 1;
+        RdpRange(ring, a, b, epsilonSq, keep);
+        a = b;
+      }
+    }
+    RdpRange(ring, a, to, epsilonSq, keep);
+  };
+  simplify(0, anchor);
+  simplify(anchor, 0);
 
   Ring kept;
   for (size_t i = 0; i < ring.size(); ++i)

@@ -16,8 +16,10 @@ double SignedArea(const Ring& ring);
 
 // Ramer-Douglas-Peucker on a closed ring, in place: splits the ring at point 0
 // and the point farthest from it and keeps the points that deviate more than
-// epsilon from the chords. Does nothing when epsilon <= 0, the ring has fewer
-// than 8 points, or fewer than 3 points would remain.
+// epsilon from the chords. Halves longer than 16,384 points are first cut
+// into kept pieces of 2,048 points, so the work stays near-linear on serrated
+// rings. Does nothing when epsilon <= 0, the ring has fewer than 8 points, or
+// fewer than 3 points would remain.
 void SimplifyRing(Ring& ring, double epsilon);
 
 // Marks in keep the points strictly between first and last (walking forward,

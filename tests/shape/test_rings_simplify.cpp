@@ -99,5 +99,50 @@ TEST(RingsSimplify, RangePassKeepsWhatThePlainScanKeeps) {
   EXPECT_EQ(cases, 54);
 }
 
+// Long serrated rings are simplified in pieces: every dropped point stays
+// within the tolerance of the chord between the kept points around it, and
+// the pieces add only a few points to what one pass keeps.
+TEST(RingsSimplify, LongRingsInPiecesStayWithinTheTolerance) {
+  std::mt19937 random(5);
+  for (int kind = 0; kind < 3; ++kind) {
+    for (const size_t n : {size_t(16000), size_t(40000), size_t(150000)}) {
+      const Ring ring = Serrated(n, 1.0, 0.002, kind, random);
+      const double eps = 0.003;
+      Ring kept = ring;
+      SimplifyRing(kept, eps);
+      ASSERT_GE(kept.size(), 3u);
+      // The kept points are a subsequence of the ring starting at point 0.
+      size_t k = 0;
+      std::vector<size_t> at;
+      for (size_t i = 0; i < n && k < kept.size(); ++i)
+        if (ring[i].x == kept[k].x && ring[i].y == kept[k].y) at.push_back(i), ++k;
+      ASSERT_EQ(at.size(), kept.size()) << "kind " << kind << " n " << n;
+      double worst = 0.0;
+      for (size_t j = 0; j < at.size(); ++j) {
+        const size_t a = at[j], b = j + 1 < at.size() ? at[j + 1] : n;
+        for (size_t i = a + 1; i < b; ++i)
+          worst = std::max(worst, PlainDistSq(ring[i], ring[a], ring[b % n]));
+      }
+      EXPECT_LE(worst, eps * eps) << "kind " << kind << " n " << n;
+      // One pass over the whole ring, for the point count.
+      const size_t anchor = [&] {
+        size_t far = 0;
+        double best = -1.0;
+        for (size_t i = 0; i < n; ++i) {
+          const double d = std::hypot(ring[i].x - ring[0].x, ring[i].y - ring[0].y);
+          if (d > best) best = d, far = i;
+        }
+        return far;
+      }();
+      std::vector<uint8_t> whole = PlainKeep(ring, 0, anchor, eps * eps);
+      const std::vector<uint8_t> second = PlainKeep(ring, anchor, 0, eps * eps);
+      size_t onePass = 2;
+      for (size_t i = 0; i < n; ++i) onePass += (whole[i] | second[i]) && i != 0 && i != anchor;
+      // Each cut may move the choices next to it by a point or two.
+      EXPECT_LE(kept.size(), onePass + 3 * (n / 2048 + 2)) << "kind " << kind << " n " << n;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dvk
