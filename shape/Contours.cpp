@@ -1,6 +1,9 @@
 #include "shape/Contours.h"
 
 #include <algorithm>
+#include <iterator>
+
+#include "core/Parallel.h"
 
 namespace dvk {
 namespace {
@@ -111,10 +114,16 @@ class EdgeBits {
   std::vector<uint64_t> bits_;
 };
 
+// How a trace ended: back at its first piece, or at another piece already
+// traced, or (only when tracing a band) above the band's first row.
+enum class TraceEnd { kClosed, kStopped, kAbove };
+
 // Follows the contour from the piece of cell (x, y) that enters through edge
 // from, cell to cell, appending the entry crossing of each piece, until it
-// comes back to a traced piece.
-void Follow(const Grid& grid, int32_t x, int32_t y, int from, EdgeBits& traced, Ring& ring) {
+// comes back to a traced piece, or would enter a cell above row top.
+TraceEnd Follow(const Grid& grid, int32_t x, int32_t y, int from, int32_t top, EdgeBits& traced,
+                Ring& ring) {
+  const uint32_t first = grid.CellEdge(x, y, from);
   for (;;) {
     const float a = grid.Value(x, y), b = grid.Value(x + 1, y);
     const float c = grid.Value(x + 1, y + 1), d = grid.Value(x, y + 1);
@@ -122,9 +131,9 @@ void Follow(const Grid& grid, int32_t x, int32_t y, int from, EdgeBits& traced, 
     const int count = CellPieces(a, b, c, d, grid.Iso(), froms, tos);
     int k = 0;
     while (k < count && froms[k] != from) ++k;
-    if (k == count) return;
+    if (k == count) return TraceEnd::kStopped;
     const uint32_t id = grid.CellEdge(x, y, from);
-    if (traced.Test(id)) return;
+    if (traced.Test(id)) return id == first ? TraceEnd::kClosed : TraceEnd::kStopped;
     traced.Set(id);
     ring.push_back(grid.CellCrossing(x, y, from, a, b, c, d));
     // The neighbour across the exit edge, entered through its opposite edge.
@@ -135,24 +144,22 @@ void Follow(const Grid& grid, int32_t x, int32_t y, int from, EdgeBits& traced, 
       default: --x; break;
     }
     from = (tos[k] + 2) % 4;
-    if (!grid.HasCell(x, y)) return;
+    if (!grid.HasCell(x, y)) return TraceEnd::kStopped;
+    if (y < top) return TraceEnd::kAbove;
   }
 }
 
-}  // namespace
-
-std::vector<Ring> MarchingSquares(const uint8_t* mask, int32_t width, int32_t height, int32_t level) {
-  return MarchingSquares(mask, width, height, level, nullptr);
-}
-
-std::vector<Ring> MarchingSquares(const uint8_t* mask, int32_t width, int32_t height, int32_t level,
-                                  const std::function<bool(const Ring&)>& keep) {
+// The rings whose first piece in the row-major scan lies in cell rows top to
+// bottom - 1, in scan order. A ring that reaches above top belongs to an
+// earlier band: its trace stops there, and a later start on the same ring
+// stops at the pieces that trace marked, so neither is kept. A ring of this
+// band is met first at its first piece and followed whole, so it comes out
+// as one scan of the whole picture makes it.
+std::vector<Ring> TraceBand(const uint8_t* mask, int32_t width, int32_t height, int32_t level,
+                            const std::function<bool(const Ring&)>& keep, uint64_t edgeCount,
+                            int32_t top, int32_t bottom) {
   std::vector<Ring> rings;
-  if (mask == nullptr || width <= 0 || height <= 0) return rings;
-  const uint64_t w = uint64_t(width), h = uint64_t(height);
-  const uint64_t edgeCount = (w + 1) * (h + 2) + (w + 2) * (h + 1);
-  if (edgeCount > UINT32_MAX - 1) return rings;
-
+  const uint64_t w = uint64_t(width);
   const float iso = float(level) - 0.5f;
   const Grid grid(mask, width, height, iso);
   EdgeBits traced(edgeCount);
@@ -170,8 +177,8 @@ std::vector<Ring> MarchingSquares(const uint8_t* mask, int32_t width, int32_t he
     for (size_t x = 0; x < w; ++x) row[x + 1] = uint8_t(int32_t(src[x]) >= level);
   };
   Ring ring;
-  load(-1, lower);
-  for (int32_t y = -1; y < height; ++y) {
+  load(top, lower);
+  for (int32_t y = top; y < bottom; ++y) {
     upper.swap(lower);
     load(y + 1, lower);
     upper[0] = upper[w + 1] = lower[0] = lower[w + 1] = uint8_t(level <= 0);
@@ -186,13 +193,57 @@ std::vector<Ring> MarchingSquares(const uint8_t* mask, int32_t width, int32_t he
       for (int k = 0; k < count; ++k) {
         if (traced.Test(grid.CellEdge(x, y, from[k]))) continue;
         ring.clear();
-        Follow(grid, x, y, from[k], traced, ring);
+        const TraceEnd end = Follow(grid, x, y, from[k], top, traced, ring);
+        // Contours are closed; a trace that stopped elsewhere met a ring an
+        // earlier band holds (the first band never does).
+        if (end == TraceEnd::kAbove || (end == TraceEnd::kStopped && top > -1)) continue;
         // The pieces run against the direction the rings are stated to have.
         if (ring.size() < 3) continue;
         std::reverse(ring.begin(), ring.end());
         if (!keep || keep(ring)) rings.push_back(ring);
       }
     }
+  }
+  return rings;
+}
+
+// Fewer cell rows than this per band trace in fewer bands.
+constexpr int32_t kMinBandRows = 128;
+
+}  // namespace
+
+std::vector<Ring> MarchingSquares(const uint8_t* mask, int32_t width, int32_t height, int32_t level) {
+  return MarchingSquares(mask, width, height, level, nullptr);
+}
+
+std::vector<Ring> MarchingSquares(const uint8_t* mask, int32_t width, int32_t height, int32_t level,
+                                  const std::function<bool(const Ring&)>& keep) {
+  const int32_t rows = std::max(height + 1, 1);
+  const size_t bands = std::min(ParallelWorkers(), size_t(std::max(rows / kMinBandRows, 1)));
+  return MarchingSquaresInBands(mask, width, height, level, keep, int32_t(bands));
+}
+
+std::vector<Ring> MarchingSquaresInBands(const uint8_t* mask, int32_t width, int32_t height,
+                                         int32_t level,
+                                         const std::function<bool(const Ring&)>& keep,
+                                         int32_t bands) {
+  if (mask == nullptr || width <= 0 || height <= 0) return {};
+  const uint64_t w = uint64_t(width), h = uint64_t(height);
+  const uint64_t edgeCount = (w + 1) * (h + 2) + (w + 2) * (h + 1);
+  if (edgeCount > UINT32_MAX - 1) return {};
+  // Cell rows run from -1 to height - 1.
+  const int32_t rows = height + 1;
+  const int32_t count = std::clamp(bands, 1, rows);
+  std::vector<std::vector<Ring>> found(static_cast<size_t>(count));
+  ParallelFor(size_t(count), 1, [&](size_t, size_t b) {
+    const int32_t top = -1 + int32_t(int64_t(rows) * int64_t(b) / count);
+    const int32_t bottom = -1 + int32_t(int64_t(rows) * int64_t(b + 1) / count);
+    found[b] = TraceBand(mask, width, height, level, keep, edgeCount, top, bottom);
+  });
+  std::vector<Ring> rings = std::move(found[0]);
+  for (size_t b = 1; b < found.size(); ++b) {
+    rings.insert(rings.end(), std::make_move_iterator(found[b].begin()),
+                 std::make_move_iterator(found[b].end()));
   }
   return rings;
 }

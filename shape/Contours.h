@@ -22,8 +22,19 @@ std::vector<Ring> MarchingSquares(const uint8_t* mask, int32_t width, int32_t he
 
 // The same, keeping only the rings keep accepts: it sees each ring as traced,
 // before it is stored, so a picture of millions of rings the caller would
-// drop never holds them all at once.
+// drop never holds them all at once. A tall mask is traced in row bands side
+// by side (ParallelFor), so keep may be called from several threads at once.
 std::vector<Ring> MarchingSquares(const uint8_t* mask, int32_t width, int32_t height, int32_t level,
                                   const std::function<bool(const Ring&)>& keep);
+
+// The same with the number of row bands given (clamped to 1 .. height + 1):
+// the rings, their points and their order are the same for any number. Each
+// band holds its own traced-edge bits (one bit per cell edge) and follows the
+// rings that start in it wherever they go; a ring that starts higher up is
+// followed only as far as the band's first row.
+std::vector<Ring> MarchingSquaresInBands(const uint8_t* mask, int32_t width, int32_t height,
+                                         int32_t level,
+                                         const std::function<bool(const Ring&)>& keep,
+                                         int32_t bands);
 
 }  // namespace dvk

@@ -123,5 +123,70 @@ TEST(MarchingSquares, RandomMasksCloseEveryRing) {
   }
 }
 
+// Rings that cross band borders many times (spirals, combs, noise at every
+// grey level, a frame around the whole picture) come out of a scan in row
+// bands exactly as out of one scan: the same rings, points and order.
+TEST(MarchingSquares, AnyNumberOfBandsTracesTheSameRings) {
+  uint32_t seed = 777;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  struct Mask {
+    const char* name;
+    int32_t w, h;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Mask> masks;
+  {
+    // A square spiral of 1-px walls: one ring winding through every band.
+    const int32_t n = 61;
+    std::vector<uint8_t> m(size_t(n * n), 0);
+    int32_t x0 = 0, y0 = 0, x1 = n - 1, y1 = n - 1;
+    while (x0 <= x1 && y0 <= y1) {
+      for (int32_t x = x0; x <= x1; ++x) m[size_t(y0 * n + x)] = 255;
+      for (int32_t y = y0; y <= y1; ++y) m[size_t(y * n + x1)] = 255;
+      for (int32_t x = x0; x <= x1 && y1 > y0 + 1; ++x) m[size_t(y1 * n + x)] = 255;
+      for (int32_t y = y0 + 2; y <= y1 && x0 < x1 - 1; ++y) m[size_t(y * n + x0)] = 255;
+      if (x0 + 2 <= x1 - 2) m[size_t((y0 + 2) * n + x0 + 1)] = 255;
+      x0 += 2, y0 += 2, x1 -= 2, y1 -= 2;
+    }
+    masks.push_back({"spiral", n, n, m});
+  }
+  {
+    // Vertical comb teeth hanging from a bar at the bottom.
+    const int32_t w = 40, h = 70;
+    std::vector<uint8_t> m(size_t(w * h), 0);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        if (y >= h - 3 || (x % 3 == 0 && y >= 2 + x % 7)) m[size_t(y * w + x)] = 255;
+    masks.push_back({"comb", w, h, m});
+  }
+  for (int trial = 0; trial < 6; ++trial) {
+    const int32_t w = 20 + trial * 7, h = 30 + trial * 11;
+    std::vector<uint8_t> m(size_t(w * h));
+    for (uint8_t& b : m) b = uint8_t(next() >> 24);
+    masks.push_back({"noise", w, h, m});
+    for (uint8_t& b : m) b = (next() >> 28) < 9 ? 255 : 0;
+    masks.push_back({"salt", w, h, m});
+  }
+  masks.push_back({"full", 9, 13, std::vector<uint8_t>(9 * 13, 255)});
+  for (const Mask& m : masks) {
+    for (const int32_t level : {1, 100, 128, 255}) {
+      const std::vector<Ring> one =
+          MarchingSquaresInBands(m.bytes.data(), m.w, m.h, level, nullptr, 1);
+      for (const int32_t bands : {2, 3, 4, 7, m.h, m.h + 1, m.h + 5}) {
+        const std::vector<Ring> many =
+            MarchingSquaresInBands(m.bytes.data(), m.w, m.h, level, nullptr, bands);
+        ASSERT_EQ(many.size(), one.size()) << m.name << " level " << level << " bands " << bands;
+        for (size_t i = 0; i < one.size(); ++i) {
+          ASSERT_EQ(many[i].size(), one[i].size()) << m.name << " ring " << i << " bands " << bands;
+          for (size_t k = 0; k < one[i].size(); ++k) {
+            ASSERT_EQ(many[i][k].x, one[i][k].x) << m.name << " ring " << i << " bands " << bands;
+            ASSERT_EQ(many[i][k].y, one[i][k].y) << m.name << " ring " << i << " bands " << bands;
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dvk
