@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
+#include "core/Parallel.h"
 #include "shape/Rings.h"
 
 namespace dvk {
@@ -82,36 +84,55 @@ void BlurMask(const uint8_t* mask, int32_t width, int32_t height, float smoothin
 
   const size_t w = size_t(width);
   std::vector<float> across(w * size_t(height), 0.0f);
+  // Rows are independent in each pass: bands of them go to the workers, each
+  // with its own scratch row, and every row sums its taps in the same order.
+  const size_t workers = ParallelWorkers();
+  const size_t rowsPerBand = 64;
+  const size_t bands = (size_t(height) + rowsPerBand - 1) / rowsPerBand;
+  auto rowsOf = [&](size_t band, int32_t& y0, int32_t& y1) {
+    y0 = int32_t(band * rowsPerBand);
+    y1 = int32_t(std::min(size_t(height), (band + 1) * rowsPerBand));
+  };
   // Each row padded with its clamped edge values, then one tap at a time
   // across the row, so the inner loops run straight over memory.
-  std::vector<float> padded(w + size_t(2 * r));
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* src = mask + size_t(y) * w;
-    for (int32_t i = 0; i < width + 2 * r; ++i) {
-      padded[size_t(i)] = float(src[std::clamp(i - r, 0, width - 1)]);
+  std::vector<std::vector<float>> scratch(workers, std::vector<float>(w + size_t(2 * r)));
+  ParallelFor(bands, 4, [&](size_t worker, size_t band) {
+    std::vector<float>& padded = scratch[worker];
+    int32_t y0 = 0, y1 = 0;
+    rowsOf(band, y0, y1);
+    for (int32_t y = y0; y < y1; ++y) {
+      const uint8_t* src = mask + size_t(y) * w;
+      for (int32_t i = 0; i < width + 2 * r; ++i) {
+        padded[size_t(i)] = float(src[std::clamp(i - r, 0, width - 1)]);
+      }
+      float* dst = across.data() + size_t(y) * w;
+      for (int32_t k = 0; k <= 2 * r; ++k) {
+        const float wk = weights[size_t(k)];
+        AddScaled(dst, padded.data() + k, wk, w);
+      }
     }
-    float* dst = across.data() + size_t(y) * w;
-    for (int32_t k = 0; k <= 2 * r; ++k) {
-      const float wk = weights[size_t(k)];
-      AddScaled(dst, padded.data() + k, wk, w);
-    }
-  }
+  });
   blurred.resize(w * size_t(height));
   // Row by row so the float image is read along its rows.
-  std::vector<float> line(w);
-  for (int32_t y = 0; y < height; ++y) {
-    std::fill(line.begin(), line.end(), 0.0f);
-    for (int32_t k = -r; k <= r; ++k) {
-      const float wk = weights[size_t(k + r)];
-      AddScaled(line.data(), across.data() + size_t(std::clamp(y + k, 0, height - 1)) * w, wk, w);
+  ParallelFor(bands, 4, [&](size_t worker, size_t band) {
+    std::vector<float>& line = scratch[worker];
+    int32_t y0 = 0, y1 = 0;
+    rowsOf(band, y0, y1);
+    for (int32_t y = y0; y < y1; ++y) {
+      std::fill(line.begin(), line.begin() + std::ptrdiff_t(w), 0.0f);
+      for (int32_t k = -r; k <= r; ++k) {
+        const float wk = weights[size_t(k + r)];
+        AddScaled(line.data(), across.data() + size_t(std::clamp(y + k, 0, height - 1)) * w, wk,
+                  w);
+      }
+      uint8_t* dst = blurred.data() + size_t(y) * w;
+      for (size_t x = 0; x < w; ++x) {
+        // Values are never negative, so the integer conversion truncates.
+        const float v = line[x] + 0.5f;
+        dst[x] = v >= 255.0f ? uint8_t(255) : uint8_t(int32_t(v));
+      }
     }
-    uint8_t* dst = blurred.data() + size_t(y) * w;
-    for (size_t x = 0; x < w; ++x) {
-      // Values are never negative, so the integer conversion truncates.
-      const float v = line[x] + 0.5f;
-      dst[x] = v >= 255.0f ? uint8_t(255) : uint8_t(int32_t(v));
-    }
-  }
+  });
 }
 
 std::function<bool(const Ring&)> TracedRingFilter(double sx, double sy, double aspect,
