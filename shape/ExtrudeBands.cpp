@@ -1,6 +1,10 @@
 #include "shape/ExtrudeBands.h"
 
+#include <algorithm>
 #include <array>
+#include <memory>
+
+#include "core/Parallel.h"
 
 namespace dvk {
 namespace {
@@ -21,17 +25,16 @@ I128 TwiceArea(const Path64& ring) {
   return sum < 0 ? -sum : sum;
 }
 
-}  // namespace
-
-bool TriangulateBand(const std::vector<const Path64*>& rings,
-                     const std::vector<std::vector<int32_t>>& groups, const Rail& rail,
-                     Earcut& earcut, std::vector<uint32_t>& faceTris,
-                     std::vector<uint8_t>* uncovered) {
+// Groups first to last - 1 of TriangulateBand, appended to faceTris.
+bool TriangulateGroups(const std::vector<const Path64*>& rings,
+                       const std::vector<std::vector<int32_t>>& groups, size_t first,
+                       size_t last, const Rail& rail, Earcut& earcut,
+                       std::vector<uint32_t>& faceTris, std::vector<uint8_t>* uncovered) {
   bool covered = true;
-  if (uncovered) uncovered->assign(rings.size(), 0);
   std::vector<std::vector<std::array<double, 2>>> polygon;
   std::vector<uint32_t> railOf;
-  for (const std::vector<int32_t>& group : groups) {
+  for (size_t g = first; g < last; ++g) {
+    const std::vector<int32_t>& group = groups[g];
     polygon.clear();
     railOf.clear();
     I128 expected = 0;
@@ -71,6 +74,42 @@ bool TriangulateBand(const std::vector<const Path64*>& rings,
     }
   }
   return covered;
+}
+
+// Groups are triangulated in chunks of this many, side by side when there
+// are several chunks; each chunk's triangles keep their place in the order.
+constexpr size_t kGroupsPerChunk = 256;
+
+}  // namespace
+
+bool TriangulateBand(const std::vector<const Path64*>& rings,
+                     const std::vector<std::vector<int32_t>>& groups, const Rail& rail,
+                     Earcut& earcut, std::vector<uint32_t>& faceTris,
+                     std::vector<uint8_t>* uncovered) {
+  if (uncovered) uncovered->assign(rings.size(), 0);
+  const size_t chunks = (groups.size() + kGroupsPerChunk - 1) / kGroupsPerChunk;
+  if (chunks < 2)
+    return TriangulateGroups(rings, groups, 0, groups.size(), rail, earcut, faceTris, uncovered);
+  // Each ring is in one group, so the chunks flag distinct entries of uncovered.
+  std::vector<std::vector<uint32_t>> parts(chunks);
+  std::vector<uint8_t> covered(chunks, 1);
+  std::vector<std::unique_ptr<Earcut>> scratch(ParallelWorkers());
+  ParallelFor(chunks, 1, [&](size_t worker, size_t c) {
+    Earcut* e = &earcut;
+    if (worker > 0) {
+      if (!scratch[worker]) scratch[worker] = std::make_unique<Earcut>();
+      e = scratch[worker].get();
+    }
+    const size_t first = c * kGroupsPerChunk;
+    const size_t last = std::min(groups.size(), first + kGroupsPerChunk);
+    covered[c] = TriangulateGroups(rings, groups, first, last, rail, *e, parts[c], uncovered);
+  });
+  size_t total = faceTris.size();
+  for (const std::vector<uint32_t>& part : parts) total += part.size();
+  faceTris.reserve(total);
+  for (const std::vector<uint32_t>& part : parts)
+    faceTris.insert(faceTris.end(), part.begin(), part.end());
+  return std::all_of(covered.begin(), covered.end(), [](uint8_t c) { return c != 0; });
 }
 
 bool TriangulateBand(const std::vector<const Path64*>& rings, const Rail& rail, Earcut& earcut,

@@ -12,10 +12,13 @@ namespace dvk {
 // NestEvenOdd groups them) with earcut, appending rail-index triangles to
 // faceTris, counter-clockwise seen from +z. Triangles with a repeated rail
 // index or zero area are dropped. Every point of rings must be in
-// rail.pointMap. earcut is scratch reused across calls. Returns false when
-// the triangles of some group do not cover it exactly (earcut gave up on part
-// of it, or its rings cross); uncovered, when given, then has a 1 for each
-// ring of such a group (one entry per ring).
+// rail.pointMap. earcut is scratch reused across calls; a band of many groups
+// is cut into chunks triangulated side by side (ParallelFor), the other
+// workers with scratch of their own, and the triangles come out in the order
+// one pass gives them. Returns false when the triangles of some group do not
+// cover it exactly (earcut gave up on part of it, or its rings cross);
+// uncovered, when given, then has a 1 for each ring of such a group (one
+// entry per ring; each ring is in one group).
 bool TriangulateBand(const std::vector<const Path64*>& rings,
                      const std::vector<std::vector<int32_t>>& groups, const Rail& rail,
                      Earcut& earcut, std::vector<uint32_t>& faceTris,

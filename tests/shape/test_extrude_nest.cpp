@@ -99,5 +99,41 @@ TEST(ExtrudeBands, SquareFrameIsCovered) {
   EXPECT_EQ(uncovered, (std::vector<uint8_t>{0, 0}));
 }
 
+// A band of thousands of groups (framed squares, some with a crossing ring
+// that earcut cannot cover) gives the triangles and flags that triangulating
+// its groups one at a time gives, in the same order.
+TEST(ExtrudeBands, ManyGroupsGiveTheTrianglesOfOneGroupAtATime) {
+  Paths64 band;
+  for (int64_t k = 0; k < 3000; ++k) {
+    const int64_t x = (k % 60) * 20, y = (k / 60) * 20;
+    band.push_back(Box(x, y, x + 12, y + 12));
+    if (k % 3 == 0) band.push_back(Box(x + 3, y + 3, x + 9, y + 9, false));
+    if (k % 97 == 5)
+      band.push_back({{x + 2, y + 2}, {x + 10, y + 2}, {x + 2, y + 10}, {x + 10, y + 10}});
+  }
+  std::vector<int32_t> depth;
+  std::vector<std::vector<int32_t>> groups;
+  NestEvenOdd(band, depth, groups);
+  ASSERT_GT(groups.size(), 2000u);
+  const Rail rail = RailOf(band);
+  const std::vector<const Path64*> refs = Refs(band);
+  Earcut earcut;
+  std::vector<uint32_t> all;
+  std::vector<uint8_t> allUncovered;
+  const bool allCovered = TriangulateBand(refs, groups, rail, earcut, all, &allUncovered);
+
+  std::vector<uint32_t> one;
+  std::vector<uint8_t> oneUncovered(band.size(), 0), flags;
+  bool oneCovered = true;
+  for (const std::vector<int32_t>& group : groups) {
+    oneCovered = TriangulateBand(refs, {group}, rail, earcut, one, &flags) && oneCovered;
+    for (size_t r = 0; r < flags.size(); ++r) oneUncovered[r] |= flags[r];
+  }
+  EXPECT_FALSE(allCovered);
+  EXPECT_EQ(allCovered, oneCovered);
+  EXPECT_EQ(all, one);
+  EXPECT_EQ(allUncovered, oneUncovered);
+}
+
 }  // namespace
 }  // namespace dvk
