@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Parallel.h"
+
 namespace dvk {
 namespace {
 
@@ -75,32 +77,46 @@ void RasterizePolys(const std::vector<Poly>& polys, double minX, double minY, do
     for (int32_t m = first; m <= last; ++m) rowEdges[fill[size_t(m)]++] = uint32_t(k);
   }
 
-  std::vector<float> acc(size_t(W) + 2);
-  std::vector<double> xs;
-  for (int32_t m = 0; m < H; ++m) {
-    const size_t begin = rowStart[size_t(m)], end = rowStart[size_t(m) + 1];
-    if (begin == end) continue;
-    std::fill(acc.begin(), acc.end(), 0.0f);
-    for (int s = 0; s < 4; ++s) {
-      const double y = m + (s + 0.5) * 0.25;
-      xs.clear();
-      for (size_t k = begin; k < end; ++k) {
-        const Edge& e = edges[rowEdges[k]];
-        if (!(std::min(e.y0, e.y1) <= y && y < std::max(e.y0, e.y1))) continue;
-        const double x = e.x0 + (e.x1 - e.x0) * (y - e.y0) / (e.y1 - e.y0);
-        if (std::isfinite(x)) xs.push_back(x);  // NaN would break the sort
+  // Rows are independent: bands of them go to the workers, each with its own
+  // scratch, and every row is summed as it would be alone.
+  struct Scratch {
+    std::vector<float> acc;
+    std::vector<double> xs;
+  };
+  std::vector<Scratch> scratch(ParallelWorkers());
+  const int32_t rowsPerBand = 32;
+  const size_t bands = size_t((H + rowsPerBand - 1) / rowsPerBand);
+  ParallelFor(bands, 4, [&](size_t worker, size_t band) {
+    std::vector<float>& acc = scratch[worker].acc;
+    std::vector<double>& xs = scratch[worker].xs;
+    acc.resize(size_t(W) + 2);
+    const int32_t top = int32_t(band) * rowsPerBand;
+    const int32_t bottom = std::min(H, top + rowsPerBand);
+    for (int32_t m = top; m < bottom; ++m) {
+      const size_t begin = rowStart[size_t(m)], end = rowStart[size_t(m) + 1];
+      if (begin == end) continue;
+      std::fill(acc.begin(), acc.end(), 0.0f);
+      for (int s = 0; s < 4; ++s) {
+        const double y = m + (s + 0.5) * 0.25;
+        xs.clear();
+        for (size_t k = begin; k < end; ++k) {
+          const Edge& e = edges[rowEdges[k]];
+          if (!(std::min(e.y0, e.y1) <= y && y < std::max(e.y0, e.y1))) continue;
+          const double x = e.x0 + (e.x1 - e.x0) * (y - e.y0) / (e.y1 - e.y0);
+          if (std::isfinite(x)) xs.push_back(x);  // NaN would break the sort
+        }
+        std::sort(xs.begin(), xs.end());
+        for (size_t k = 0; k + 1 < xs.size(); k += 2) {
+          const double a = std::max(xs[k], 0.0);
+          const double b = std::min(xs[k + 1], double(W));
+          if (a < b) AddSpan(a, b, W, acc.data());
+        }
       }
-      std::sort(xs.begin(), xs.end());
-      for (size_t k = 0; k + 1 < xs.size(); k += 2) {
-        const double a = std::max(xs[k], 0.0);
-        const double b = std::min(xs[k + 1], double(W));
-        if (a < b) AddSpan(a, b, W, acc.data());
-      }
+      uint8_t* row = out.data() + size_t(m) * size_t(W);
+      for (int32_t c = 0; c < W; ++c)
+        row[c] = uint8_t(std::min(255.0f, std::trunc(acc[size_t(c)] * 0.25f * 255.0f + 0.5f)));
     }
-    uint8_t* row = out.data() + size_t(m) * size_t(W);
-    for (int32_t c = 0; c < W; ++c)
-      row[c] = uint8_t(std::min(255.0f, std::trunc(acc[size_t(c)] * 0.25f * 255.0f + 0.5f)));
-  }
+  });
 }
 
 }  // namespace dvk

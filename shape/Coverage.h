@@ -13,7 +13,8 @@ namespace dvk {
 // Coverage is exact across a row and sampled at four sub-scanlines down it.
 // Edges with a coordinate that is not finite are skipped. out is resized to
 // W x H (empty when either is 0 or less) and all zero when a cell size is not
-// a positive finite number.
+// a positive finite number. Bands of rows are rasterised side by side
+// (ParallelFor); the result is the same as one row at a time.
 void RasterizePolys(const std::vector<Poly>& polys, double minX, double minY, double cellX,
                     double cellY, int32_t W, int32_t H, std::vector<uint8_t>& out);
 
