@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Parallel.h"
+
 namespace dvk {
 
 void Edt1D(const float* f, int32_t n, float* d, int32_t* v, float* z) {
@@ -146,8 +148,10 @@ std::vector<float> SignedDistance(const uint8_t* raster, int32_t W, int32_t H, i
     inside[i] = in ? 0.0f : kEdtInfinity;
     outside[i] = in ? kEdtInfinity : 0.0f;
   }
-  BinaryEdt2D(inside, size_t(W), size_t(H));
-  BinaryEdt2D(outside, size_t(W), size_t(H));
+  // The two transforms share nothing: side by side.
+  ParallelFor(2, 1, [&](size_t, size_t k) {
+    BinaryEdt2D(k == 0 ? inside : outside, size_t(W), size_t(H));
+  });
 
   out.resize(count);
   const float levelCoverage = float(level) / 255.0f;
