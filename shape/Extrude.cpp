@@ -138,10 +138,11 @@ Paths64 LevelRings(const Paths64& source, double d, double gap, double texel, do
   Paths64 rounded;
   for (size_t i = 0, count = leaves.size(); i < count; ++i) {
     if (EdgesAcrossOneBand(leaves[i], d * s) < kDenseBandEdges) continue;
-    if (!RoundedForInset(leaves[i], d * s, arcTolerance, rounded)) return {};
+    if (!RoundedForInset(leaves[i], d * s, arcTolerance, rounded, cancel)) return {};
     leaves[i].clear();
     for (Path64& r : rounded) leaves.push_back(std::move(r));
   }
+  if (cancel && cancel->load(std::memory_order_relaxed)) return {};
   ClipperOffset offset(2.0, arcTolerance);
   offset.AddPaths(leaves, JoinType::Round, EndType::Polygon);
   Paths64 rings, kept;

@@ -47,7 +47,9 @@ uint64_t EdgesAcrossOneBand(const Path64& ring, double band) {
   return uint64_t(most);
 }
 
-bool RoundedForInset(const Path64& ring, double distance, double arcTolerance, Paths64& out) {
+bool RoundedForInset(const Path64& ring, double distance, double arcTolerance, Paths64& out,
+                     const std::atomic<bool>* cancel) {
+  auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
   out.clear();
   const size_t n = ring.size();
   if (n < 3 || !(distance > 0.0) || !std::isfinite(distance)) return false;
@@ -74,6 +76,10 @@ bool RoundedForInset(const Path64& ring, double distance, double arcTolerance, P
           (edges < kMinPieceEdges || length < 0.5 * distance)) {
         continue;
       }
+      if (cancelled()) {
+        out.clear();
+        return false;
+      }
       ClipperLib::ClipperOffset offset(2.0, arcTolerance);
       offset.AddPath(piece, ClipperLib::jtRound, ClipperLib::etOpenRound);
       offset.Execute(blob, distance);
@@ -85,6 +91,7 @@ bool RoundedForInset(const Path64& ring, double distance, double arcTolerance, P
     // Outer: the inside less the grown edges is the inside shrunk; grown
     // back it is the opening. Hole: the hole with the grown edges is the
     // hole grown; shrunk back it is the closing.
+    if (cancelled()) return false;
     ClipperLib::Clipper clipper;
     clipper.AddPath(whole, ClipperLib::ptSubject, true);
     clipper.AddPaths(grown, ClipperLib::ptClip, true);

@@ -5,6 +5,7 @@
 // the edges on one scan line; grown a few dozen steps at a time, each piece
 // melts into a smooth blob first.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -29,7 +30,9 @@ constexpr uint64_t kDenseBandEdges = 512;
 // it is the distance or less. Both are built from pieces of a few dozen
 // consecutive edges grown on their own, so no scan line meets more than a
 // few pieces' worth of grown steps. Joins are round, their chords within
-// arcTolerance of the arcs. False, with out empty, when the library fails.
-bool RoundedForInset(const Path64& ring, double distance, double arcTolerance, Paths64& out);
+// arcTolerance of the arcs. False, with out empty, when the library fails,
+// or once *cancel is set (null: never), which is looked at between pieces.
+bool RoundedForInset(const Path64& ring, double distance, double arcTolerance, Paths64& out,
+                     const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace dvk
