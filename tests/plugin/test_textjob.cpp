@@ -2,6 +2,9 @@
 // import helper and its contour file, and every way a helper run can fail.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <time.h>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -291,23 +294,38 @@ TEST_F(TextJobTest, HugeGlyphsOverTheBudgetAreRefusedAtOnce) {
 }
 
 // One glyph of 20,000 points, three times: a long build that a cancel (an
-// edit of the text) stops within a second, with no mesh and no message.
+// edit of the text) stops within a second of its own work, with no mesh and
+// no message. The work is the CPU time of the build's thread: a loaded
+// machine (every test at once) stretches wall time several times over, not
+// that.
 TEST_F(TextJobTest, HugeGlyphBuildStopsSoonAfterCancel) {
   TextJobTask task =
       Task("AAA", kFontFileChoice, test::SourcePath("tests/plugin/data/huge_glyph.ttf"));
   std::atomic<bool> finished{false};
+  double cpuAtEnd = 0.0;
+  auto cpuSeconds = [](clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
+  };
   std::thread worker([&] {
     RunTextJob(task);
+    cpuAtEnd = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     finished = true;
   });
   // Past the helper run (a few milliseconds for three glyphs), into the build.
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   const bool early = finished;
+  clockid_t workerClock;
+  ASSERT_EQ(pthread_getcpuclockid(worker.native_handle(), &workerClock), 0);
+  const double cpuAtCancel = cpuSeconds(workerClock);
   task.slot->cancel = true;
   const auto cancelled = std::chrono::steady_clock::now();
   worker.join();
+  EXPECT_LT(cpuAtEnd - cpuAtCancel, 1.0 * test::kSlowBuildFactor);
+  // However loaded the machine, a build that ignored the cancel would run on.
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - cancelled).count(),
-            1.0 * test::kSlowBuildFactor);
+            10.0 * test::kSlowBuildFactor);
   EXPECT_FALSE(early) << "the build ended before the cancel";
   EXPECT_FALSE(task.slot->mesh);
   EXPECT_EQ(task.slot->error, "");
