@@ -15,6 +15,9 @@ constexpr int32_t kMaxPictureSide = 2048;
 // (a small PNG may declare 16384 x 16384) for a result shrunk to 2048.
 constexpr int64_t kMaxDecodedPixels = 100000000;
 constexpr char kPictureTooBigText[] = "this picture is too big (over 100 megapixels)";
+// A picture no decoder reads, and an SVG librsvg cannot draw.
+constexpr char kPictureUnreadableText[] = "this picture could not be read (use PNG, SVG or JPG)";
+constexpr char kSvgNotDrawnText[] = "this SVG could not be drawn";
 
 // True when the picture's header declares more than kMaxDecodedPixels.
 bool PictureTooBig(const uint8_t* bytes, size_t size);

@@ -29,7 +29,7 @@ int PictureMode(const ImportArgs& a) {
   } else if (PictureTooBig(bytes.data(), bytes.size())) {
     return Fail(kStatusPicture, kPictureTooBigText);
   } else if (!DecodeLogoImage(bytes.data(), bytes.size(), image)) {
-    return Fail(kStatusPicture, "this picture could not be read (use PNG, SVG or JPG)");
+    return Fail(kStatusPicture, kPictureUnreadableText);
   }
   bytes.clear();
   bytes.shrink_to_fit();

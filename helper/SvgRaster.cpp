@@ -67,7 +67,7 @@ bool Draw(SvgSession& s, const uint8_t* bytes, size_t size, RGBAImage& out, std:
   // The pictures of one SVG share the budget of one picture given directly:
   // librsvg keeps each decoded until the drawing ends.
   if (!StartPictureWatch(s.pictures, kMaxDecodedPixels))
-    return Fail(out, error, "this SVG could not be drawn");
+    return Fail(out, error, kSvgNotDrawnText);
   GError* gerr = nullptr;
   s.handle = rsvg_handle_new_from_data(bytes, size, &gerr);
   if (gerr) g_error_free(gerr);
@@ -114,20 +114,20 @@ bool Draw(SvgSession& s, const uint8_t* bytes, size_t size, RGBAImage& out, std:
 
   s.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   if (cairo_surface_status(s.surface) != CAIRO_STATUS_SUCCESS)
-    return Fail(out, error, "this SVG could not be drawn");
+    return Fail(out, error, kSvgNotDrawnText);
   s.cr = cairo_create(s.surface);
-  if (cairo_status(s.cr) != CAIRO_STATUS_SUCCESS) return Fail(out, error, "this SVG could not be drawn");
+  if (cairo_status(s.cr) != CAIRO_STATUS_SUCCESS) return Fail(out, error, kSvgNotDrawnText);
   const RsvgRectangle viewport = {0, 0, double(width), double(height)};
   const bool drawn = fitInk ? rsvg_handle_render_element(s.handle, s.cr, nullptr, &viewport, &gerr)
                             : rsvg_handle_render_document(s.handle, s.cr, &viewport, &gerr);
   if (gerr) g_clear_error(&gerr);
   if (s.pictures.refused) return Fail(out, error, kPictureTooBigText);
-  if (!drawn) return Fail(out, error, "this SVG could not be drawn");
+  if (!drawn) return Fail(out, error, kSvgNotDrawnText);
   cairo_surface_flush(s.surface);
 
   const int stride = cairo_image_surface_get_stride(s.surface);
   const uint8_t* src = cairo_image_surface_get_data(s.surface);
-  if (!src) return Fail(out, error, "this SVG could not be drawn");
+  if (!src) return Fail(out, error, kSvgNotDrawnText);
   out.width = width;
   out.height = height;
   out.pixels.resize(size_t(width) * height * 4);
@@ -164,11 +164,11 @@ bool RasterizeSvg(const uint8_t* bytes, size_t size, RGBAImage& out, std::string
   // (inside other pictures, behind entities).
   if (HoldsPictureOver(bytes, size, kMaxDecodedPixels)) return Fail(out, error, kPictureTooBigText);
   // Text librsvg cannot lay out makes it panic.
-  if (!SvgTextFits(bytes, size)) return Fail(out, error, "this SVG could not be drawn");
+  if (!SvgTextFits(bytes, size)) return Fail(out, error, kSvgNotDrawnText);
   SvgSession s;
   // A panic that still comes ends the run here, before the session's
   // destructor hands the half-unwound handle back to librsvg.
-  return ContainForeign(kStatusPicture, "this SVG could not be drawn",
+  return ContainForeign(kStatusPicture, kSvgNotDrawnText,
                         [&] { return Draw(s, bytes, size, out, error); });
 }
 

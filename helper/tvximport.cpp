@@ -13,6 +13,7 @@
 #include "helper/CommandLine.h"
 #include "helper/Fail.h"
 #include "helper/FontList.h"
+#include "helper/ImageDecode.h"
 #include "helper/ImportModes.h"
 #include "helper/MemCap.h"
 
@@ -49,8 +50,7 @@ int RealMain(int argc, char** argv) {
       return ContainForeign(kStatusException, "this file could not be read",
                             [&] { return ListFontsMode(a.out, a.fontDir); });
     case ImportMode::Picture:
-      return ContainForeign(kStatusPicture, "this picture could not be read (use PNG, SVG or JPG)",
-                            [&] { return PictureMode(a); });
+      return ContainForeign(kStatusPicture, kPictureUnreadableText, [&] { return PictureMode(a); });
     case ImportMode::Text:
       return ContainForeign(kStatusFont, "font: font cannot be read", [&] { return TextMode(a); });
     case ImportMode::Model:
