@@ -214,6 +214,7 @@ std::vector<HostileFont> HostileFonts() {
     bool accepted;
     size_t vertices;
     bool kerning;
+    bool setUp = true;
   } kCases[] = {
       {"cff-subr-tree-2.otf", false, true, 2049, true},  // a move and 4 * 2^9 lines
       {"cff-subr-tree-6.otf", false, false, 0, true},    // 40 million lines
@@ -233,7 +234,8 @@ std::vector<HostileFont> HostileFonts() {
       {"cff-busy-glyph.otf", true, false, 4, true},
       // Sound alone; 400 of them walk 600 MB of private dictionary.
       {"cff-cid-private.otf", true, false, 4, true},
-      {"cff-cid-dicts.otf", false, false, 0, true},  // the set-up walks 4 GB of dictionaries
+      // The set-up would walk 4 GB of dictionaries.
+      {"cff-cid-dicts.otf", false, false, 0, true, false},
       // Every kerning call searches 2^20 subtables: drawn unkerned.
       {"gpos-shared-ranges.ttf", true, true, 4, false},
       {"gpos-shared-glyphs.ttf", true, true, 4, false},
@@ -241,8 +243,7 @@ std::vector<HostileFont> HostileFonts() {
   std::vector<HostileFont> out;
   for (const auto& c : kCases)
     out.push_back({SourcePath(std::string("tests/core/data/hostile-fonts/") + c.file),
-                   c.longText ? kLong : "AA", c.accepted, c.vertices, c.kerning,
-                   std::strcmp(c.file, "cff-cid-dicts.otf") != 0});
+                   c.longText ? kLong : "AA", c.accepted, c.vertices, c.kerning, c.setUp});
   return out;
 }
 
