@@ -105,12 +105,14 @@ double SignedArea(const Ring& ring) {
   return 0.5 * sum;
 }
 
-void RdpRange(const Ring& ring, size_t first, size_t last, double epsilonSq,
-              std::vector<uint8_t>& keep) {
+namespace {
+
+// RdpRange with the ring's blocks made once by the caller.
+void RdpRangeIn(const Ring& ring, const Blocks& blocks, size_t first, size_t last,
+                double epsilonSq, std::vector<uint8_t>& keep) {
   const size_t count = ring.size();
   if (count == 0 || first >= count || last >= count) return;
   if (keep.size() < count) keep.resize(count, 0);
-  const Blocks blocks = MakeBlocks(ring);
   std::vector<std::pair<size_t, size_t>> stack;
   stack.push_back({first, last});
   while (!stack.empty()) {
@@ -154,6 +156,13 @@ void RdpRange(const Ring& ring, size_t first, size_t last, double epsilonSq,
   }
 }
 
+}  // namespace
+
+void RdpRange(const Ring& ring, size_t first, size_t last, double epsilonSq,
+              std::vector<uint8_t>& keep) {
+  RdpRangeIn(ring, MakeBlocks(ring), first, last, epsilonSq, keep);
+}
+
 void SimplifyRing(Ring& ring, double epsilon) {
   if (!(epsilon > 0.0) || ring.size() < 8) return;
   size_t anchor = 0;
@@ -175,6 +184,9 @@ void SimplifyRing(Ring& ring, double epsilon) {
   // kept: a few more points, every point still within the tolerance, and
   // the work bounded by the piece length.
   const size_t n = ring.size();
+  // The blocks serve every piece: made per piece they would cost a pass over
+  // the whole ring each time.
+  const Blocks blocks = MakeBlocks(ring);
   auto simplify = [&](size_t from, size_t to) {
     const size_t steps = (n + to - from) % n;
     size_t a = from;
@@ -182,11 +194,11 @@ void SimplifyRing(Ring& ring, double epsilon) {
       for (size_t done = kRangePiece; done < steps; done += kRangePiece) {
         const size_t b = (from + done) % n;
         keep[b] = 1;
-        RdpRange(ring, a, b, epsilonSq, keep);
+        RdpRangeIn(ring, blocks, a, b, epsilonSq, keep);
         a = b;
       }
     }
-    RdpRange(ring, a, to, epsilonSq, keep);
+    RdpRangeIn(ring, blocks, a, to, epsilonSq, keep);
   };
   simplify(0, anchor);
   simplify(anchor, 0);

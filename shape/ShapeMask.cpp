@@ -116,14 +116,10 @@ std::vector<Poly> MaskToPolys(const uint8_t* mask, int32_t width, int32_t height
     for (V2& p : ring) p = {std::round(p.x * grid) / grid, std::round(p.y * grid) / grid};
   };
   std::vector<Ring> unchanged(rings.size());
-  std::vector<Ring*> changed(rings.size());
-  std::vector<const Ring*> before(rings.size());
   ParallelFor(rings.size(), 1024, [&](size_t, size_t i) {
     Ring& ring = rings[i];
     unchanged[i] = ring;
     snap(unchanged[i]);
-    changed[i] = &ring;
-    before[i] = &unchanged[i];
     SmoothRingKeepCorners(ring, passes, 0.6 * px);
     SimplifyRing(ring, 0.25 * px);
     snap(ring);
@@ -142,12 +138,12 @@ std::vector<Poly> MaskToPolys(const uint8_t* mask, int32_t width, int32_t height
   }
   rings.resize(left);
   unchanged.resize(left);
+  std::vector<Ring*> changed(left);
+  std::vector<const Ring*> before(left);
   for (size_t i = 0; i < left; ++i) {
     changed[i] = &rings[i];
     before[i] = &unchanged[i];
   }
-  changed.resize(left);
-  before.resize(left);
   KeepRingsApart(changed, before);
   unchanged = std::vector<Ring>();
   std::vector<Poly> polys = NestRings(std::move(rings), minArea);
