@@ -6,10 +6,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/TestSupport.h"
 
 namespace dvk::test {
 
@@ -47,6 +50,16 @@ inline int RunTool(const std::vector<std::string>& args, std::string* err = null
   const int st = pclose(p);
   if (err) *err = text;
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+// A new temporary folder named after name, filled by the committed generator
+// script (a source path run with /usr/bin/python3 and the folder); "" when
+// the generator fails.
+inline std::string GeneratedDir(const char* script, const std::string& name) {
+  const std::string dir = MakeTempDir(name);
+  const std::string cmd =
+      "/usr/bin/python3 " + ShellQuote(SourcePath(script)) + " " + ShellQuote(dir);
+  return std::system(cmd.c_str()) == 0 ? dir : std::string();
 }
 
 // How one run of the tool ended.

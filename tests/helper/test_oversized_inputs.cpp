@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "core/Files.h"
@@ -18,13 +17,8 @@ namespace {
 
 // The files of the generator, made once for the program.
 const std::string& Inputs() {
-  static const std::string dir = [] {
-    const std::string d = test::MakeTempDir("oversized");
-    const std::string cmd = "/usr/bin/python3 " +
-                            test::ShellQuote(test::SourcePath("tests/helper/make_oversized_inputs.py")) +
-                            " " + test::ShellQuote(d);
-    return std::system(cmd.c_str()) == 0 ? d : std::string();
-  }();
+  static const std::string dir =
+      test::GeneratedDir("tests/helper/make_oversized_inputs.py", "oversized");
   return dir;
 }
 

@@ -3,12 +3,8 @@
 // before their pixels exist; a small one is drawn, and so is one element
 // taken from a document that declares a huge size.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -22,13 +18,8 @@ namespace {
 
 // The logos of the generator, made once for the program.
 const std::string& EmbeddedSvgs() {
-  static const std::string dir = [] {
-    const std::string d = test::MakeTempDir("svg_pictures");
-    const std::string cmd = "/usr/bin/python3 " +
-                            test::ShellQuote(test::SourcePath("tests/helper/make_embedded_svgs.py")) +
-                            " " + test::ShellQuote(d);
-    return std::system(cmd.c_str()) == 0 ? d : std::string();
-  }();
+  static const std::string dir =
+      test::GeneratedDir("tests/helper/make_embedded_svgs.py", "svg_pictures");
   return dir;
 }
 
@@ -39,20 +30,11 @@ struct LogoRun {
 };
 
 LogoRun RunLogo(const std::string& svg, const std::string& out, const std::string& err) {
+  const test::ToolEnd end = test::RunToolEnd({"--logo", svg, "--out", out, "--err", err});
   LogoRun r;
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execl(test::ToolPath().c_str(), "tvximport", "--logo", svg.c_str(), "--out", out.c_str(),
-          "--err", err.c_str(), nullptr);
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage usage = {};
-  if (pid <= 0 || wait4(pid, &status, 0, &usage) != pid) return r;
-  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.peakKb = usage.ru_maxrss;
+  r.status = end.exited ? end.status : -1;
+  r.peakKb = end.peakKb;
+  r.seconds = end.seconds;
   return r;
 }
 
