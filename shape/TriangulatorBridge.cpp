@@ -237,19 +237,8 @@ EarcutNode* Earcut<N>::findHoleBridge(Node* hole, Node* outer) {
           return true;
         }
         double x = 0.0;
-        if (!crossing(p, n, x) || x < qx) return false;
-        if (x == qx) {
-          hitEdges.push_back(p);
-          return false;
-        }
-        qx = x;
-        m = p->x < n->x ? p : n;
-        hitEdges.assign(1, p);
-        if (x == hx) {
-          found = m;
-          return true;
-        }
-        return false;
+        if (!crossing(p, n, x)) return false;
+        return TakeCrossing(p, x, hx, qx, m, found, hitEdges);
       });
   if (early) return found;
   if (!m) return nullptr;
@@ -257,9 +246,9 @@ EarcutNode* Earcut<N>::findHoleBridge(Node* hole, Node* outer) {
 
   // Among the points in the triangle between the hole point, the ray hit and
   // m, the visible one at the smallest angle to the ray.
-  const double mx = m->x, my = m->y;
+  const BridgeTriangle triangle(hx, hy, qx, m);
+  const double mx = triangle.mx, my = triangle.my;
   const double y0 = std::min(my, hy), y1 = std::max(my, hy);
-  const double ax = hy < my ? hx : qx, cx = hy < my ? qx : hx;
   double tanMin = std::numeric_limits<double>::max();
   walk(
       y0, y1, false,
@@ -267,17 +256,7 @@ EarcutNode* Earcut<N>::findHoleBridge(Node* hole, Node* outer) {
         return box[2] >= mx && box[0] <= hx && box[3] >= y0 && box[1] <= y1;
       },
       [&](Node* p) {
-        if (!(hx >= p->x && p->x >= mx && p->x != hx)) return false;
-        if (!InTriangle(ax, hy, mx, my, cx, hy, p->x, p->y)) return false;
-        const bool alongRay = p->y == hy && p->next->y == hy && p->next->x > hx;
-        if (!LocallyInside(p, hole) && !alongRay) return false;
-        const double tan = std::abs(hy - p->y) / (hx - p->x);
-        if (tan < tanMin || (tan == tanMin && p->x > m->x) ||
-            (tan == tanMin && p->x == m->x && Turn(m->prev, m, p->prev) < 0 &&
-             Turn(p->next, m, m->next) < 0)) {
-          m = p;
-          tanMin = tan;
-        }
+        triangle.Take(p, hole, m, tanMin);
         return false;
       });
   return m;

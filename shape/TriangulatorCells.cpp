@@ -169,19 +169,8 @@ EarcutNode* Earcut<N>::findHoleBridgeInCells(Node* hole) {
     }
     if (!(p->y >= hy && hy >= n->y && n->y != p->y)) return false;
     const double x = p->x + (hy - p->y) * (n->x - p->x) / (n->y - p->y);
-    if (x > hx || x < qx) return false;
-    if (x == qx) {
-      hitEdges.push_back(p);
-      return false;
-    }
-    qx = x;
-    m = p->x < n->x ? p : n;
-    hitEdges.assign(1, p);
-    if (x == hx) {
-      found = m;
-      return true;
-    }
-    return false;
+    if (x > hx) return false;
+    return TakeCrossing(p, x, hx, qx, m, found, hitEdges);
   };
   nextStamp();
   for (const uint32_t k : bigBlocks) {
@@ -198,25 +187,15 @@ EarcutNode* Earcut<N>::findHoleBridgeInCells(Node* hole) {
   if (!m) return nullptr;
   if (hitEdges.size() > 1) m = FacingEnd(hitEdges, hy);
 
-  const double mx = m->x, my = m->y;
+  const BridgeTriangle triangle(hx, hy, qx, m);
+  const double mx = triangle.mx, my = triangle.my;
   const double y0 = std::min(my, hy), y1 = std::max(my, hy);
-  const double ax = hy < my ? hx : qx, cx = hy < my ? qx : hx;
   double tanMin = std::numeric_limits<double>::max();
   auto triangleBox = [&](const double* box) {
     return box[2] >= mx && box[0] <= hx && box[3] >= y0 && box[1] <= y1;
   };
   auto nearest = [&](Node* p) {
-    if (!(hx >= p->x && p->x >= mx && p->x != hx)) return false;
-    if (!InTriangle(ax, hy, mx, my, cx, hy, p->x, p->y)) return false;
-    const bool alongRay = p->y == hy && p->next->y == hy && p->next->x > hx;
-    if (!LocallyInside(p, hole) && !alongRay) return false;
-    const double tan = std::abs(hy - p->y) / (hx - p->x);
-    if (tan < tanMin || (tan == tanMin && p->x > m->x) ||
-        (tan == tanMin && p->x == m->x && Turn(m->prev, m, p->prev) < 0 &&
-         Turn(p->next, m, m->next) < 0)) {
-      m = p;
-      tanMin = tan;
-    }
+    triangle.Take(p, hole, m, tanMin);
     return false;
   };
   nextStamp();
